@@ -1,1 +1,76 @@
-int main() { return 0; }
+// zobrix: turns a polygon model (.obj) into a list of triangles (.raw),
+// through a polygon file (.pol). This file only drives the run: it names and
+// opens the files, runs the stages in order and maps failures to messages
+// and exit status.
+
+#include "convert/add_ext.h"
+#include "convert/model_file.h"
+#include "convert/model_scan.h"
+#include "convert/polygon_export.h"
+#include "text/output.h"
+#include "triangle/polyread.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+[[noreturn]] void fail(const char* message, const char* name)
+{
+    std::printf(message, name);
+    std::exit(1);
+}
+
+void list_groups(const model_scan* s)
+{
+    for (std::size_t i = 0; i < s->group_list.size(); ++i) {
+        std::string_view name = s->names[s->group_list[i]];
+        std::printf(" %zu %.*s\n", i, static_cast<int>(name.size()), name.data());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::printf("ZOBRIX Triangle Translator\n");
+    std::printf("Polygon models to triangle lists, by the ZOBRIX developers\n");
+    if (argc < 2) {
+        std::printf("\nUsage:  ZOBRIX filename[.obj] [outfile]\n");
+        std::printf("          outfile defaults to filename.raw\n");
+        return 1;
+    }
+
+    // The polygon file always takes the first argument's name, so that the
+    // triangle stage, which looks for it there, reads what was written.
+    std::string infile = argv[1];
+    std::string outfile = argv[1];
+    add_ext(&outfile, "pol", 1);
+    add_ext(&infile, "obj", 1);
+
+    std::vector<char> text;
+    if (!read_model_file(&text, infile.c_str()))
+        fail("Cannot open input file %s!\n", infile.c_str());
+    output out;
+    if (!output_open(&out, outfile.c_str()))
+        fail("Cannot open output file %s!\n", outfile.c_str());
+
+    std::printf("\nReading %s for vertex count...\n", argv[1]);
+    model_scan scan;
+    scan_model(&scan, text.data(), text.size());
+    list_groups(&scan);
+    if (scan.vertex_lines == 0 || scan.vertex_lines > max_vertices)
+        fail("Insufficient memory for vertices.\n", "");
+    std::printf("Allocating memory for %ld vertices.\n", scan.vertex_lines);
+
+    export_polygons(&out, stdout, &scan, text.data(), outfile.c_str());
+    if (!output_close(&out))
+        fail("Error writing %s\n", outfile.c_str());
+
+    // The triangle stage reads the polygon file afresh; the model is done with.
+    std::vector<char>().swap(text);
+    scan = model_scan{};
+    return polyread(argc, argv);
+}

@@ -1,0 +1,53 @@
+#include "convert/face_line.h"
+
+#include <cstring>
+
+namespace {
+
+// The digits of the number that ends at the slash at index stop.
+void digits_between(std::string* out, std::string_view line, std::size_t from, std::size_t stop)
+{
+    out->clear();
+    for (std::size_t i = from; i < stop; ++i)
+        if (line[i] >= '0' && line[i] <= '9')
+            out->push_back(line[i]);
+    if (out->empty())
+        out->push_back('0');
+}
+
+}  // namespace
+
+bool read_face_line(std::vector<int>* corners, std::string* bad, std::string_view line,
+                    long vertex_count)
+{
+    corners->clear();
+    long value = 0;
+    std::size_t first_digit = std::string_view::npos;
+    std::size_t i = 2;
+    while (i < line.size()) {
+        char c = line[i];
+        if (c >= '0' && c <= '9') {
+            if (first_digit == std::string_view::npos)
+                first_digit = i;
+            // Past the vertex count the number is out of range however it goes on.
+            if (value <= vertex_count)
+                value = value * 10 + (c - '0');
+            ++i;
+        } else if (c == '/') {
+            if (value < 1 || value > vertex_count) {
+                digits_between(bad, line, first_digit == std::string_view::npos ? i : first_digit, i);
+                return false;
+            }
+            corners->push_back(static_cast<int>(value - 1));
+            value = 0;
+            first_digit = std::string_view::npos;
+            const void* blank = std::memchr(line.data() + i + 1, ' ', line.size() - i - 1);
+            if (!blank)
+                break;
+            i = static_cast<std::size_t>(static_cast<const char*>(blank) - line.data()) + 1;
+        } else {
+            ++i;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,93 @@
+#include "convert/polygon_export.h"
+
+#include "convert/face_line.h"
+#include "text/float_text.h"
+#include "text/line_split.h"
+
+#include <charconv>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Every vertex's "%f %f %f " text, made once: a vertex is written many times.
+struct vertex_texts {
+    std::vector<char> text;
+    std::vector<std::size_t> start;  // vertex i is text[start[i], start[i + 1])
+};
+
+void make_vertex_texts(vertex_texts* t, const std::vector<Vector>& vertices)
+{
+    t->text.resize(vertices.size() * 3 * (float_text_max + 1));
+    t->start.assign(1, 0);
+    char* p = t->text.data();
+    for (const Vector& v : vertices) {
+        for (float f : {v.x, v.y, v.z}) {
+            p += write_float(p, f);
+            *p++ = ' ';
+        }
+        t->start.push_back(static_cast<std::size_t>(p - t->text.data()));
+    }
+}
+
+struct export_state {
+    output* out;
+    std::FILE* con;
+    const model_scan* scan;
+    const char* text;
+    vertex_texts vertex_text;
+    std::vector<int> corners;
+    std::string bad;
+};
+
+void write_face(export_state* e, std::string_view line, unsigned long line_number)
+{
+    if (!read_face_line(&e->corners, &e->bad, line, static_cast<long>(e->scan->vertices.size()))) {
+        std::fprintf(e->con, "Face on line %lu names vertex %s, which does not exist; face skipped.\n",
+                     line_number, e->bad.c_str());
+        return;
+    }
+    char count[24];
+    char* stop = std::to_chars(count, count + sizeof count, e->corners.size()).ptr;
+    *stop++ = ' ';
+    output_write(e->out, count, static_cast<std::size_t>(stop - count));
+    const vertex_texts& t = e->vertex_text;
+    for (int c : e->corners)
+        output_write(e->out, t.text.data() + t.start[c], t.start[c + 1] - t.start[c]);
+    output_write(e->out, "\n", 1);
+}
+
+void write_run(export_state* e, const face_run* run)
+{
+    const char* pos = e->text + run->begin;
+    const char* end = e->text + run->end;
+    unsigned long line_number = run->first_line;
+    std::string_view line;
+    while (next_line(&pos, end, &line)) {
+        if (!line.empty() && line[0] == 'f')
+            write_face(e, line, line_number);
+        ++line_number;
+    }
+}
+
+}  // namespace
+
+void export_polygons(output* out, std::FILE* con, const model_scan* s, const char* text,
+                     const char* outfile)
+{
+    std::fprintf(con, "Writing data to %s.  Please wait...\n", outfile);
+    export_state e{out, con, s, text, {}, {}, {}};
+    make_vertex_texts(&e.vertex_text, s->vertices);
+    for (std::size_t t = 0; t < s->group_list.size(); ++t) {
+        int name = s->group_list[t];
+        std::string_view title = s->names[name];
+        std::fprintf(con, "Working on %.*s\n", static_cast<int>(title.size()), title.data());
+        output_write(out, title.data(), title.size());
+        output_write(out, "\n", 1);
+        int leading_name = t == 0 ? s->last_listed_name : s->last_current_name;
+        if (leading_name == name)
+            write_run(&e, &s->runs[0]);
+        for (int r = s->first_run[name]; r >= 0; r = s->runs[r].next)
+            write_run(&e, &s->runs[r]);
+    }
+}

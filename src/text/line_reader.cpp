@@ -1,0 +1,110 @@
+#include "text/line_reader.h"
+
+#include "text/line_split.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t chunk_size = 1 << 20;
+
+void reader_init(line_reader* r, int fd)
+{
+    r->fd = fd;
+    r->buf.clear();
+    r->begin = 0;
+    r->end = 0;
+    r->scanned = 0;
+    r->eof = false;
+    r->failed = false;
+}
+
+// Moves the unread bytes to the front and reads more after them.
+void reader_fill(line_reader* r)
+{
+    if (r->begin > 0) {
+        std::memmove(r->buf.data(), r->buf.data() + r->begin, r->end - r->begin);
+        r->end -= r->begin;
+        r->begin = 0;
+    }
+    if (r->buf.size() - r->end < chunk_size)
+        r->buf.resize(r->end + chunk_size);
+    for (;;) {
+        ssize_t got = ::read(r->fd, r->buf.data() + r->end, r->buf.size() - r->end);
+        if (got > 0) {
+            r->end += static_cast<std::size_t>(got);
+            return;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            r->failed = true;
+        r->eof = true;
+        return;
+    }
+}
+
+}  // namespace
+
+bool reader_open(line_reader* r, const char* name)
+{
+    int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    reader_init(r, fd);
+    return true;
+}
+
+void reader_from_memory(line_reader* r, const char* data, std::size_t size)
+{
+    reader_init(r, -1);
+    r->buf.assign(data, data + size);
+    r->end = size;
+    r->eof = true;
+}
+
+bool read_line(line_reader* r, std::string_view* line)
+{
+    for (;;) {
+        const char* base = r->buf.data();
+        const char* p = base + r->begin;
+        const char* end = base + r->end;
+        const char* stop = find_line_end(p + r->scanned, end);
+        // A CR as the last byte read may be the first half of CR LF.
+        bool complete = stop < end && (*stop == '\n' || stop + 1 < end || r->eof);
+        if (complete || (r->eof && p < end)) {
+            const char* next = stop;
+            if (stop < end) {
+                next = stop + 1;
+                if (*stop == '\r' && next < end && *next == '\n')
+                    ++next;
+            }
+            *line = line_text(p, stop);
+            r->begin = static_cast<std::size_t>(next - base);
+            r->scanned = 0;
+            return true;
+        }
+        if (r->eof)
+            return false;
+        r->scanned = static_cast<std::size_t>(stop - p);
+        reader_fill(r);
+    }
+}
+
+void reader_close(line_reader* r)
+{
+    if (r->fd >= 0)
+        ::close(r->fd);
+    r->fd = -1;
+    r->buf.clear();
+    r->buf.shrink_to_fit();
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+// Reads a file line by line through one growing buffer, so a line of any
+// length arrives whole. The same line rule as next_line applies.
+struct line_reader {
+    int fd;                  // -1 when the text was handed over in memory
+    std::vector<char> buf;
+    std::size_t begin;       // first unread byte in buf
+    std::size_t end;         // one past the last byte read into buf
+    std::size_t scanned;     // bytes after begin already searched for a line end
+    bool eof;
+    bool failed;             // a read from the file failed
+};
+
+// Opens the file; false when it cannot be opened for reading or is a folder.
+bool reader_open(line_reader* r, const char* name);
+// Reads from text already in memory.
+void reader_from_memory(line_reader* r, const char* data, std::size_t size);
+// The next line; false at the end of the text or after a failed read.
+// The line stays valid until the next call.
+bool read_line(line_reader* r, std::string_view* line);
+void reader_close(line_reader* r);

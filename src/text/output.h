@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// A file written through one large buffer. Every failed write is remembered,
+// so that the close can report a truncated file instead of hiding it.
+struct output {
+    int fd;              // -1: the bytes go to *sink instead of a file
+    std::string* sink;
+    std::vector<char> buf;
+    std::size_t len;     // bytes waiting in buf
+    bool failed;
+};
+
+// Creates the file, or empties it when it exists; false when it cannot.
+bool output_open(output* o, const char* name);
+// Collects everything written in *sink (tests and fuzzing).
+void output_to_memory(output* o, std::string* sink);
+void output_flush(output* o);
+// Flushes and closes; false when any write or the close itself failed.
+bool output_close(output* o);
+
+// Room for n more bytes at the end of the buffer; commit them with output_commit.
+inline char* output_space(output* o, std::size_t n)
+{
+    if (o->buf.size() - o->len < n) {
+        output_flush(o);
+        if (o->buf.size() < n)
+            o->buf.resize(n);
+    }
+    return o->buf.data() + o->len;
+}
+
+inline void output_commit(output* o, std::size_t n) { o->len += n; }
+
+inline void output_write(output* o, const char* p, std::size_t n)
+{
+    std::memcpy(output_space(o, n), p, n);
+    o->len += n;
+}

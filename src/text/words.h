@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+// White space as formatted input skips it: blank, tab, and the line and page breaks.
+inline bool is_blank_space(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The word (run of characters other than white space) that starts at or after
+// index from, white space before it skipped; empty when there is none. *after
+// receives the index just past the word.
+inline std::string_view word_at(std::string_view line, std::size_t from, std::size_t* after)
+{
+    std::size_t i = from;
+    while (i < line.size() && is_blank_space(line[i]))
+        ++i;
+    std::size_t start = i;
+    while (i < line.size() && !is_blank_space(line[i]))
+        ++i;
+    *after = i;
+    return line.substr(start, i - start);
+}
+
+// The second word of a line: the name of a group line.
+inline std::string_view second_word(std::string_view line)
+{
+    std::size_t after = 0;
+    word_at(line, 0, &after);
+    return word_at(line, after, &after);
+}

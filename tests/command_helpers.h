@@ -1,0 +1,23 @@
+#pragma once
+
+// Helpers for tests that run the built command in a temporary folder.
+
+#include <string>
+#include <vector>
+
+struct command_result {
+    std::string out;  // everything the command printed on standard output
+    int status;       // exit status, or -1 when it did not exit normally
+};
+
+// A new empty folder under the system's temporary folder.
+std::string make_temp_dir();
+void write_file(const std::string& path, const std::string& bytes);
+std::string read_file(const std::string& path);
+bool file_exists(const std::string& path);
+
+// Runs the command in dir with the given arguments (the command's own name is added).
+command_result run_command(const std::string& dir, const std::vector<std::string>& args);
+
+// The title lines every run prints first.
+extern const char* const title_text;

@@ -1,0 +1,325 @@
+// End-to-end runs of the command for the conversion stage: console text,
+// polygon file and exit status, compared byte for byte.
+
+#include "command_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+const char* const usage_text =
+    "\nUsage:  ZOBRIX filename[.obj] [outfile]\n"
+    "          outfile defaults to filename.raw\n";
+
+// The console text of a complete run up to the triangle stage's first line.
+std::string conversion_text(const std::string& arg, const std::vector<std::string>& groups,
+                            int vertices, const std::string& pol,
+                            const std::vector<std::string>& face_messages = {})
+{
+    std::string s = title_text;
+    s += "\nReading " + arg + " for vertex count...\n";
+    for (std::size_t i = 0; i < groups.size(); ++i)
+        s += " " + std::to_string(i) + " " + groups[i] + "\n";
+    s += "Allocating memory for " + std::to_string(vertices) + " vertices.\n";
+    s += "Writing data to " + pol + ".  Please wait...\n";
+    for (const std::string& g : groups) {
+        s += "Working on " + g + "\n";
+        for (const std::string& m : face_messages)
+            if (m.rfind(g + ":", 0) == 0)
+                s += m.substr(g.size() + 1);
+    }
+    s += "Converting polygons to triangles...\n";
+    return s;
+}
+
+const char* const square_model =
+    "v 0 0 0\n"
+    "v 1 0 0\n"
+    "v 1 1 0\n"
+    "v 0 1 0\n"
+    "g box\n"
+    "f 1/1 2/2 3/3 4/4\n";
+
+const char* const square_pol =
+    "box\n"
+    "4 0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 1.000000 1.000000 0.000000 "
+    "0.000000 1.000000 0.000000 \n";
+
+TEST(ConvertCommand, NoArgumentPrintsUsageAndTouchesNoFile)
+{
+    std::string dir = make_temp_dir();
+    command_result r = run_command(dir, {});
+    EXPECT_EQ(r.out, std::string(title_text) + usage_text);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(read_file(dir + "/.pol"), "");
+    EXPECT_FALSE(file_exists(dir + "/.pol"));
+}
+
+TEST(ConvertCommand, MissingModelFileCreatesNoPolygonFile)
+{
+    std::string dir = make_temp_dir();
+    command_result r = run_command(dir, {"cube"});
+    EXPECT_EQ(r.out, std::string(title_text) + "Cannot open input file cube.obj!\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(file_exists(dir + "/cube.pol"));
+}
+
+TEST(ConvertCommand, ModelFileThatIsAFolderCannotBeOpened)
+{
+    std::string dir = make_temp_dir();
+    ASSERT_EQ(mkdir((dir + "/cube.obj").c_str(), 0755), 0);
+    command_result r = run_command(dir, {"cube"});
+    EXPECT_EQ(r.out, std::string(title_text) + "Cannot open input file cube.obj!\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(file_exists(dir + "/cube.pol"));
+}
+
+TEST(ConvertCommand, UnwritablePolygonFileIsReported)
+{
+    std::string dir = make_temp_dir();
+    write_file(dir + "/cube.obj", square_model);
+    ASSERT_EQ(mkdir((dir + "/cube.pol").c_str(), 0755), 0);
+    command_result r = run_command(dir, {"cube"});
+    EXPECT_EQ(r.out, std::string(title_text) + "Cannot open output file cube.pol!\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+struct naming_case {
+    std::vector<std::string> args;
+    const char* model;      // the file the command must read
+    const char* polygons;   // the file it must write
+};
+
+TEST(ConvertCommand, NamesFilesFromTheFirstArgument)
+{
+    const naming_case cases[] = {
+        {{"cube"}, "cube.obj", "cube.pol"},
+        {{"cube.obj"}, "cube.obj", "cube.pol"},
+        {{"cube.txt"}, "cube.obj", "cube.pol"},
+        {{"cube."}, "cube.obj", "cube.pol"},
+        {{"a.b.c"}, "a.obj", "a.pol"},
+        {{"old.dir/cube"}, "old.obj", "old.pol"},
+        {{"../cube"}, ".obj", ".pol"},
+        {{"cube", "out", "third", "fourth"}, "cube.obj", "cube.pol"},
+        {{"cube", "out.txt"}, "cube.obj", "cube.pol"},
+    };
+    for (const naming_case& c : cases) {
+        std::string dir = make_temp_dir();
+        write_file(dir + "/" + c.model, square_model);
+        command_result r = run_command(dir, c.args);
+        EXPECT_EQ(r.status, 0) << c.args[0];
+        EXPECT_EQ(read_file(dir + "/" + c.polygons), square_pol) << c.args[0];
+        EXPECT_EQ(r.out.substr(0, r.out.find("Converting")),
+                  conversion_text(c.args[0], {"box"}, 4, c.polygons).substr(0, r.out.find("Converting")))
+            << c.args[0];
+    }
+}
+
+TEST(ConvertCommand, LongNamesWork)
+{
+    std::string dir = make_temp_dir();
+    std::string name(200, 'm');
+    write_file(dir + "/" + name + ".obj", square_model);
+    command_result r = run_command(dir, {name});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_file(dir + "/" + name + ".pol"), square_pol);
+}
+
+TEST(ConvertCommand, ModelWithoutVerticesIsRefused)
+{
+    std::string dir = make_temp_dir();
+    write_file(dir + "/cube.obj", "g box\nf 1/ 2/ 3/\n");
+    command_result r = run_command(dir, {"cube"});
+    EXPECT_EQ(r.out, std::string(title_text) + "\nReading cube for vertex count...\n 0 box\n" +
+                         "Insufficient memory for vertices.\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(file_exists(dir + "/cube.pol"));
+    EXPECT_EQ(read_file(dir + "/cube.pol"), "");
+    EXPECT_FALSE(file_exists(dir + "/cube.raw"));
+}
+
+TEST(ConvertCommand, EmptyModelFileIsRefused)
+{
+    std::string dir = make_temp_dir();
+    write_file(dir + "/cube.obj", "");
+    command_result r = run_command(dir, {"cube"});
+    EXPECT_EQ(r.out, std::string(title_text) + "\nReading cube for vertex count...\n" +
+                         "Insufficient memory for vertices.\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+std::string vertex_lines(int n)
+{
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += "v " + std::to_string(i) + " 0 0\n";
+    return s;
+}
+
+TEST(ConvertCommand, HoldsUpTo32767Vertices)
+{
+    std::string dir = make_temp_dir();
+    write_file(dir + "/big.obj", vertex_lines(32767) + "g all\nf 32767/ 1/ 2/\n");
+    command_result r = run_command(dir, {"big"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, conversion_text("big", {"all"}, 32767, "big.pol"));
+    EXPECT_EQ(read_file(dir + "/big.pol"),
+              "all\n3 32766.000000 0.000000 0.000000 0.000000 0.000000 0.000000 "
+              "1.000000 0.000000 0.000000 \n");
+
+    write_file(dir + "/big.obj", vertex_lines(32768) + "g all\nf 1/ 2/ 3/\n");
+    r = run_command(dir, {"big"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, std::string(title_text) + "\nReading big for vertex count...\n 0 all\n" +
+                         "Insufficient memory for vertices.\n");
+    EXPECT_EQ(read_file(dir + "/big.pol"), "");
+}
+
+TEST(ConvertCommand, ModelWithoutGroupsGivesEmptyFiles)
+{
+    std::string dir = make_temp_dir();
+    write_file(dir + "/cube.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1/ 2/ 3/\n");
+    command_result r = run_command(dir, {"cube"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, conversion_text("cube", {}, 3, "cube.pol"));
+    EXPECT_EQ(read_file(dir + "/cube.pol"), "");
+    EXPECT_EQ(read_file(dir + "/cube.raw"), "");
+}
+
+// Three vertices whose coordinates show which vertex a corner took.
+const char* const three_vertices = "v 1 0 0\nv 2 0 0\nv 3 0 0\n";
+const char* const c1 = "1.000000 0.000000 0.000000 ";
+const char* const c2 = "2.000000 0.000000 0.000000 ";
+const char* const c3 = "3.000000 0.000000 0.000000 ";
+
+struct section_case {
+    const char* name;
+    std::string model;                // after three_vertices
+    std::vector<std::string> groups;  // listed
+    std::string pol;
+    std::vector<std::string> messages = {};  // "group:message" in section order
+};
+
+TEST(ConvertCommand, WritesEachGroupsFacesInItsSection)
+{
+    const std::string t123 = std::string("3 ") + c1 + c2 + c3 + "\n";
+    const std::string t321 = std::string("3 ") + c3 + c2 + c1 + "\n";
+    const section_case cases[] = {
+        {"reopened group keeps one section in first-seen place",
+         "g body\nf 1/ 2/ 3/\ng wheel\nf 3/ 2/ 1/\ng body\nf 1/ 2/ 3/\n",
+         {"body", "wheel"}, "body\n" + t123 + t123 + "wheel\n" + t321},
+        {"names differ by case", "g box\nf 1/ 2/ 3/\ng Box\nf 3/ 2/ 1/\n",
+         {"box", "Box"}, "box\n" + t123 + "Box\n" + t321},
+        {"faces before the first group line go to the last named group",
+         "f 3/ 2/ 1/\ng a\nf 1/ 2/ 3/\ng b\n", {"a", "b"}, "a\n" + t123 + "b\n" + t321},
+        {"group line without a name keeps the group before",
+         "g a\ng\nf 1/ 2/ 3/\ng \nf 3/ 2/ 1/\n", {"a"}, "a\n" + t123 + t321},
+        {"nameless group line before any name adds nothing",
+         "g\nf 1/ 2/ 3/\ng a\nf 3/ 2/ 1/\n", {"a"}, "a\n" + t123 + t321},
+        {"only the first word after g names the group",
+         "g   wheel front left\nf 1/ 2/ 3/\n", {"wheel"}, "wheel\n" + t123},
+        {"g and a tab sets the current group without listing it",
+         "g a\nf 1/ 2/ 3/\ng\tb\nf 3/ 2/ 1/\ng\ta\nf 1/ 2/ 3/\n", {"a"}, "a\n" + t123 + t123},
+        {"leading faces follow the name each reading starts with",
+         "f 3/ 2/ 1/\ng a\ng b\ng a\ngx b\nf 1/ 2/ 3/\n", {"a", "b"},
+         "a\n" + t321 + "b\n" + t321 + t123},
+        {"a group without faces is its name line alone", "g a\ng b\nf 1/ 2/ 3/\n",
+         {"a", "b"}, "a\nb\n" + t123},
+        {"faces of short and slashless entries",
+         "g a\nf 1 2 3\nf\nf 1/ 2/\nf 1 2/ 3/\n", {"a"},
+         "a\n0 \n0 \n2 " + std::string(c1) + c2 + "\n",
+         {"a:Face on line 8 names vertex 12, which does not exist; face skipped.\n"}},
+        {"vertex after the face that names it",
+         "g a\nf 4/ 1/ 2/\nv 9 8 7\n", {"a"},
+         "a\n3 9.000000 8.000000 7.000000 " + std::string(c1) + c2 + "\n"},
+        {"faces naming no vertex are skipped with a message",
+         "g a\nf 1/ 2/ 3/\nf 1/ 9/ 0/\ng b\nf 3/ 2/ 1/\nf 0/ 1/ 2/\nf 2/ 3/ 1/\n", {"a", "b"},
+         "a\n" + t123 + "b\n" + t321 + "3 " + c2 + c3 + c1 + "\n",
+         {"a:Face on line 6 names vertex 9, which does not exist; face skipped.\n",
+          "b:Face on line 9 names vertex 0, which does not exist; face skipped.\n"}},
+    };
+    for (const section_case& c : cases) {
+        std::string dir = make_temp_dir();
+        write_file(dir + "/m.obj", three_vertices + c.model);
+        command_result r = run_command(dir, {"m"});
+        int vertices = 3 + (c.model.find("\nv ") != std::string::npos ? 1 : 0);
+        EXPECT_EQ(r.status, 0) << c.name;
+        EXPECT_EQ(read_file(dir + "/m.pol"), c.pol) << c.name;
+        std::string expected = conversion_text("m", c.groups, vertices, "m.pol", c.messages);
+        EXPECT_EQ(r.out.substr(0, expected.size()), expected) << c.name;
+    }
+}
+
+TEST(ConvertCommand, LongLinesArriveWhole)
+{
+    // A face of 400 corners and a 300-character vertex line: nothing is cut
+    // into pieces that could pass for lines of their own.
+    std::string model = "v 1 0 0" + std::string(300, ' ') + "v 5 5 5\nv 2 0 0\nv 3 0 0\n";
+    std::string face = "f";
+    std::string pol = "g400\n400 ";
+    for (int i = 0; i < 400; ++i) {
+        face += " " + std::to_string(i % 3 + 1) + "/1/1";
+        pol += i % 3 == 0 ? c1 : i % 3 == 1 ? c2 : c3;
+    }
+    pol += "\n";
+    std::string name(1000, 'q');
+    model += "g g400\n" + face + "\ng " + name + "\nf 1/ 2/ 3/\n";
+    pol += name + "\n3 " + c1 + c2 + c3 + "\n";
+    std::string dir = make_temp_dir();
+    write_file(dir + "/m.obj", model);
+    command_result r = run_command(dir, {"m"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_file(dir + "/m.pol"), pol);
+    EXPECT_EQ(r.out.substr(0, r.out.find("Writing")),
+              conversion_text("m", {"g400", name}, 3, "m.pol").substr(0, r.out.find("Writing")));
+}
+
+TEST(ConvertCommand, ManyGroupsEachGetTheirSection)
+{
+    std::string model = three_vertices;
+    std::string pol;
+    std::vector<std::string> groups;
+    for (int i = 0; i < 3000; ++i) {
+        std::string g = "part" + std::to_string(i);
+        groups.push_back(g);
+        model += "g " + g + "\nf 1/ 2/ 3/\n";
+        pol += g + "\n3 " + c1 + c2 + c3 + "\n";
+    }
+    std::string dir = make_temp_dir();
+    write_file(dir + "/m.obj", model);
+    command_result r = run_command(dir, {"m"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_file(dir + "/m.pol"), pol);
+    std::string expected = conversion_text("m", groups, 3, "m.pol");
+    EXPECT_EQ(r.out.substr(0, expected.size()), expected);
+}
+
+TEST(ConvertCommand, CrLfModelGivesTheSameOutputAsLf)
+{
+    std::string lf = std::string(three_vertices) + "g a b\nf 1/1/1 2/2/2 3/3/3\ng\nf 3/ 2/ 1/\n";
+    std::string crlf;
+    for (char ch : lf) {
+        if (ch == '\n')
+            crlf += '\r';
+        crlf += ch;
+    }
+    std::string dir1 = make_temp_dir();
+    std::string dir2 = make_temp_dir();
+    write_file(dir1 + "/m.obj", lf);
+    write_file(dir2 + "/m.obj", crlf);
+    command_result r1 = run_command(dir1, {"m"});
+    command_result r2 = run_command(dir2, {"m"});
+    EXPECT_EQ(r1.status, 0);
+    EXPECT_EQ(r2.status, 0);
+    EXPECT_EQ(r1.out, r2.out);
+    EXPECT_EQ(read_file(dir1 + "/m.pol"), read_file(dir2 + "/m.pol"));
+    EXPECT_EQ(read_file(dir1 + "/m.raw"), read_file(dir2 + "/m.raw"));
+    EXPECT_EQ(read_file(dir1 + "/m.pol"),
+              std::string("a\n3 ") + c1 + c2 + c3 + "\n3 " + c3 + c2 + c1 + "\n");
+}
+
+}  // namespace

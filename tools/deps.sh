@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what building, testing and fuzzing need, when it is missing (Debian).
+set -euo pipefail
+packages=(g++ cmake make libgtest-dev libbenchmark-dev clang libclang-rt-14-dev time)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo_cmd=""
+  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+  $sudo_cmd apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y "${missing[@]}"
+fi
