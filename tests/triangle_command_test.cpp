@@ -1,0 +1,192 @@
+// End-to-end runs of the whole command: model file to triangle file.
+
+#include "command_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char* const cube_obj =
+    "# a unit cube\n"
+    "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+    "v 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
+    "g bottom\n"
+    "f 1/1/1 4/4/1 3/3/1 2/2/1\n"
+    "g top\n"
+    "f 5/1/2 6/2/2 7/3/2 8/4/2\n"
+    "g sides\n"
+    "f 1//3 2//3 6//3 5//3\n"
+    "f 2//4 3//4 7//4 6//4\n"
+    "f 3//5 4//5 8//5 7//5\n"
+    "f 4//6 1//6 5//6 8//6\n";
+
+const char* const p000 = "0.000000 0.000000 0.000000 ";
+const char* const p100 = "1.000000 0.000000 0.000000 ";
+const char* const p110 = "1.000000 1.000000 0.000000 ";
+const char* const p010 = "0.000000 1.000000 0.000000 ";
+const char* const p001 = "0.000000 0.000000 1.000000 ";
+const char* const p101 = "1.000000 0.000000 1.000000 ";
+const char* const p111 = "1.000000 1.000000 1.000000 ";
+const char* const p011 = "0.000000 1.000000 1.000000 ";
+
+std::string quad(const char* a, const char* b, const char* c, const char* d)
+{
+    return std::string("4 ") + a + b + c + d + "\n";
+}
+
+// A convex quadrilateral is cut into (a b c) and (a c d).
+std::string fan(const char* a, const char* b, const char* c, const char* d)
+{
+    return std::string(a) + b + c + "\n" + a + c + d + "\n";
+}
+
+std::string cube_pol()
+{
+    return "bottom\n" + quad(p000, p010, p110, p100) + "top\n" + quad(p001, p101, p111, p011) +
+           "sides\n" + quad(p000, p100, p101, p001) + quad(p100, p110, p111, p101) +
+           quad(p110, p010, p011, p111) + quad(p010, p000, p001, p011);
+}
+
+std::string cube_raw()
+{
+    return "bottom\n" + fan(p000, p010, p110, p100) + "top\n" + fan(p001, p101, p111, p011) +
+           "sides\n" + fan(p000, p100, p101, p001) + fan(p100, p110, p111, p101) +
+           fan(p110, p010, p011, p111) + fan(p010, p000, p001, p011);
+}
+
+std::string cube_console(const std::string& arg)
+{
+    return std::string(title_text) + "\nReading " + arg + " for vertex count...\n" +
+           " 0 bottom\n 1 top\n 2 sides\n" + "Allocating memory for 8 vertices.\n" +
+           "Writing data to cube.pol.  Please wait...\n" +
+           "Working on bottom\nWorking on top\nWorking on sides\n" +
+           "Converting polygons to triangles...\n";
+}
+
+TEST(Command, CubeRunsTheWholeRoad)
+{
+    std::string dir = make_temp_dir();
+    write_file(dir + "/cube.obj", cube_obj);
+    command_result r = run_command(dir, {"cube"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, cube_console("cube"));
+    EXPECT_EQ(read_file(dir + "/cube.pol"), cube_pol());
+    EXPECT_EQ(read_file(dir + "/cube.raw"), cube_raw());
+}
+
+struct raw_name_case {
+    std::vector<std::string> args;
+    const char* raw;
+};
+
+TEST(Command, NamesTheTriangleFile)
+{
+    const raw_name_case cases[] = {
+        {{"cube"}, "cube.raw"},
+        {{"cube.obj"}, "cube.raw"},
+        {{"cube", "out"}, "out.raw"},
+        {{"cube", "out.txt"}, "out.txt"},
+        {{"cube", "out.", "ignored"}, "out."},
+    };
+    for (const raw_name_case& c : cases) {
+        std::string dir = make_temp_dir();
+        write_file(dir + "/cube.obj", cube_obj);
+        command_result r = run_command(dir, c.args);
+        EXPECT_EQ(r.status, 0) << c.raw;
+        EXPECT_EQ(r.out, cube_console(c.args[0])) << c.raw;
+        EXPECT_EQ(read_file(dir + "/" + c.raw), cube_raw()) << c.raw;
+    }
+    std::string dir = make_temp_dir();
+    write_file(dir + "/a.obj", cube_obj);
+    command_result r = run_command(dir, {"a.b.c"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_file(dir + "/a.pol"), cube_pol());
+    EXPECT_EQ(read_file(dir + "/a.raw"), cube_raw());
+}
+
+TEST(Command, UnwritableTriangleFileIsReported)
+{
+    std::string dir = make_temp_dir();
+    write_file(dir + "/cube.obj", cube_obj);
+    ASSERT_EQ(mkdir((dir + "/cube.raw").c_str(), 0755), 0);
+    command_result r = run_command(dir, {"cube"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, cube_console("cube").substr(0, cube_console("cube").find("Converting")) +
+                         "Unable to open output file 'cube.raw'\n");
+}
+
+TEST(Command, FullDiskIsReportedNotHidden)
+{
+    if (access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full here";
+    std::string dir = make_temp_dir();
+    write_file(dir + "/cube.obj", cube_obj);
+    ASSERT_EQ(symlink("/dev/full", (dir + "/cube.raw").c_str()), 0);
+    command_result r = run_command(dir, {"cube"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, cube_console("cube") + "Error writing cube.raw\n");
+
+    dir = make_temp_dir();
+    write_file(dir + "/cube.obj", cube_obj);
+    ASSERT_EQ(symlink("/dev/full", (dir + "/cube.pol").c_str()), 0);
+    r = run_command(dir, {"cube"});
+    EXPECT_EQ(r.status, 1);
+    std::string expected = cube_console("cube");
+    expected.resize(expected.find("Converting"));
+    EXPECT_EQ(r.out, expected + "Error writing cube.pol\n");
+    EXPECT_FALSE(file_exists(dir + "/cube.raw"));
+}
+
+std::string parabola_vertices(int corners)
+{
+    // Points on a parabola: any run of them in order is a convex polygon.
+    std::string s;
+    for (int i = 0; i < corners; ++i)
+        s += "v " + std::to_string(i) + " " + std::to_string(i * i) + " 0\n";
+    return s;
+}
+
+TEST(Command, BigFacesAndDigitNamesKeepTheirPlace)
+{
+    std::string model = parabola_vertices(20) + "g 3dcar\nf 1/ 2/ 3/\ng big\nf";
+    for (int i = 1; i <= 18; ++i)
+        model += " " + std::to_string(i) + "/";
+    model += "\ng 12\nf";
+    for (int i = 1; i <= 17; ++i)
+        model += " " + std::to_string(i) + "/";
+    model += "\ng after\nf 3/ 2/ 1/\n";
+    std::string dir = make_temp_dir();
+    write_file(dir + "/m.obj", model);
+    command_result r = run_command(dir, {"m"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Converting polygons to triangles...\nPolygon 1 too large (18), skipping.\n"),
+              std::string::npos);
+    std::string raw = read_file(dir + "/m.raw");
+    // The 17-corner face on a parabola is convex: 15 triangles, a fan from its first corner.
+    std::string expected = "3dcar\n0.000000 0.000000 0.000000 1.000000 1.000000 0.000000 2.000000 4.000000 0.000000 \nbig\n12\n";
+    EXPECT_EQ(raw.substr(0, expected.size()), expected);
+    std::size_t lines = 0;
+    for (char ch : raw)
+        lines += ch == '\n';
+    EXPECT_EQ(lines, 4u + 15u + 2u);
+    EXPECT_NE(raw.find("after\n2.000000 4.000000 0.000000 1.000000 1.000000 0.000000 0.000000 0.000000 0.000000 \n"),
+              std::string::npos);
+}
+
+TEST(Command, ExampleModelConvertsAsRecorded)
+{
+    std::string dir = make_temp_dir();
+    write_file(dir + "/house.obj", read_file(ZOBRIX_SOURCE_DIR "/examples/house.obj"));
+    command_result r = run_command(dir, {"house"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_file(dir + "/house.pol"), read_file(ZOBRIX_SOURCE_DIR "/tests/fixtures/house.pol"));
+    EXPECT_EQ(read_file(dir + "/house.raw"), read_file(ZOBRIX_SOURCE_DIR "/tests/fixtures/house.raw"));
+    EXPECT_EQ(r.out, read_file(ZOBRIX_SOURCE_DIR "/tests/fixtures/house.out"));
+}
+
+}  // namespace
