@@ -5,8 +5,7 @@
 
 #include "convert/add_ext.h"
 #include "convert/model_file.h"
-#include "convert/model_scan.h"
-#include "convert/polygon_export.h"
+#include "convert/conversion.h"
 #include "text/output.h"
 #include "triangle/polyread.h"
 
@@ -21,14 +20,6 @@ namespace {
 {
     std::printf(message, name);
     std::exit(1);
-}
-
-void list_groups(const model_scan* s)
-{
-    for (std::size_t i = 0; i < s->group_list.size(); ++i) {
-        std::string_view name = s->names[s->group_list[i]];
-        std::printf(" %zu %.*s\n", i, static_cast<int>(name.size()), name.data());
-    }
 }
 
 }  // namespace
@@ -57,20 +48,12 @@ int main(int argc, char** argv)
     if (!output_open(&out, outfile.c_str()))
         fail("Cannot open output file %s!\n", outfile.c_str());
 
-    std::printf("\nReading %s for vertex count...\n", argv[1]);
-    model_scan scan;
-    scan_model(&scan, text.data(), text.size());
-    list_groups(&scan);
-    if (scan.vertex_lines == 0 || scan.vertex_lines > max_vertices)
-        fail("Insufficient memory for vertices.\n", "");
-    std::printf("Allocating memory for %ld vertices.\n", scan.vertex_lines);
-
-    export_polygons(&out, stdout, &scan, text.data(), outfile.c_str());
+    if (convert_model(&out, stdout, text.data(), text.size(), argv[1], outfile.c_str()) != 0)
+        std::exit(1);
     if (!output_close(&out))
         fail("Error writing %s\n", outfile.c_str());
 
     // The triangle stage reads the polygon file afresh; the model is done with.
     std::vector<char>().swap(text);
-    scan = model_scan{};
     return polyread(argc, argv);
 }

@@ -1,0 +1,32 @@
+#include "convert/conversion.h"
+
+#include "convert/model_scan.h"
+#include "convert/polygon_export.h"
+
+namespace {
+
+void list_groups(std::FILE* con, const model_scan* s)
+{
+    for (std::size_t i = 0; i < s->group_list.size(); ++i) {
+        std::string_view name = s->names[s->group_list[i]];
+        std::fprintf(con, " %zu %.*s\n", i, static_cast<int>(name.size()), name.data());
+    }
+}
+
+}  // namespace
+
+int convert_model(output* out, std::FILE* con, const char* text, std::size_t size,
+                  const char* arg, const char* outfile)
+{
+    std::fprintf(con, "\nReading %s for vertex count...\n", arg);
+    model_scan scan;
+    scan_model(&scan, text, size);
+    list_groups(con, &scan);
+    if (scan.vertex_lines == 0 || scan.vertex_lines > max_vertices) {
+        std::fprintf(con, "Insufficient memory for vertices.\n");
+        return 1;
+    }
+    std::fprintf(con, "Allocating memory for %ld vertices.\n", scan.vertex_lines);
+    export_polygons(out, con, &scan, text, outfile);
+    return 0;
+}

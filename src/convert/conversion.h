@@ -1,0 +1,14 @@
+#pragma once
+
+#include "text/output.h"
+
+#include <cstddef>
+#include <cstdio>
+
+// The conversion stage on a model text already in memory: the reading
+// announcement, the group listing, the vertex table and the polygon file.
+// arg is the first argument as typed, outfile the polygon file's name.
+// Returns 1 when the model cannot be converted (no vertices, or more than the
+// table holds), after its message; 0 otherwise.
+int convert_model(output* out, std::FILE* con, const char* text, std::size_t size,
+                  const char* arg, const char* outfile);
