@@ -13,5 +13,8 @@ constexpr std::size_t float_text_max = 64;
 std::size_t read_float(const char* p, const char* end, float* value);
 
 // Writes the value as "%f" writes it promoted to double: the same bytes.
-// Returns the number of characters written; nothing is terminated.
+// Returns the number of characters written; nothing is terminated. out must
+// have room for float_text_max characters: the bytes past the returned length
+// may be overwritten with scratch, which keeps the common case free of
+// branches on the sign and the length.
 std::size_t write_float(char* out, float value);
