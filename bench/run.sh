@@ -1,0 +1,328 @@
+#!/usr/bin/env bash
+# Whole-command benchmark: ZOBRIX next to what a user would pick instead,
+# timed side by side in one run on the same generated models.
+#
+#   bash bench/run.sh            (from the repository root)
+#
+# Settings, all from the environment:
+#   RUNS=3            timed runs of each tool on each model; the median counts
+#   QUICK=1           small models, to try the script itself in a minute
+#   BENCH_DIR=DIR     work folder (default /tmp/zobrix-bench); models are
+#                     cached there between runs and must stay outside the
+#                     repository
+#   SEED=1            seed of the generated models
+#   ZOBRIX=PATH       time this command instead of building build-bench/zobrix
+#   ASSIMP_ON_ALL=1   also run assimp on the 1- and 1000-group models (it is
+#                     the slowest peer, so by default it runs on two models)
+#
+# The machine is shared, so besides the wall time the table shows the CPU
+# time (user + system) and the spread of the wall times (slowest over
+# fastest run): a large spread means other work got in the way, and the CPU
+# figures are then the steadier ones.
+#
+# Tools: ZOBRIX end to end (model file to triangle file), a tinyobjloader
+# harness printing the same triangle file, assimp exporting ASCII STL with
+# triangulation, and cat of the model to /dev/null, the floor any reader
+# pays. Wall time is taken around each command; peak memory is the maximum
+# resident set size from /usr/bin/time -v. Every tool's triangle count is
+# checked against the number the generator computed.
+set -euo pipefail
+export LC_ALL=C
+
+repo=$(pwd)
+if [[ ! -f "$repo/CMakeLists.txt" || ! -f "$repo/bench/make_model.cpp" ]]; then
+    echo "run from the repository root: bash bench/run.sh" >&2
+    exit 2
+fi
+
+RUNS=${RUNS:-3}
+QUICK=${QUICK:-0}
+SEED=${SEED:-1}
+ASSIMP_ON_ALL=${ASSIMP_ON_ALL:-0}
+work=${BENCH_DIR:-/tmp/zobrix-bench}
+if ! [[ "$RUNS" =~ ^[1-9][0-9]*$ ]]; then
+    echo "RUNS must be a positive whole number" >&2
+    exit 2
+fi
+mkdir -p "$work"
+work=$(cd "$work" && pwd -P)
+case "$work/" in
+    "$(cd "$repo" && pwd -P)/"*)
+        echo "BENCH_DIR must lie outside the repository: $work" >&2
+        exit 2
+        ;;
+esac
+bin="$work/bin"
+models="$work/models"
+out="$work/out"
+logs="$work/logs"
+mkdir -p "$bin" "$models" "$out" "$logs"
+started=$(date +%s)
+
+# ---- what the run needs --------------------------------------------------
+missing=()
+command -v g++ >/dev/null || missing+=(g++)
+command -v cmake >/dev/null || missing+=(cmake)
+command -v assimp >/dev/null || missing+=(assimp-utils)
+[[ -f /usr/include/tiny_obj_loader.h ]] || missing+=(libtinyobjloader-dev)
+[[ -x /usr/bin/time ]] || missing+=(time)
+if ((${#missing[@]})); then
+    sudo=""
+    [[ $(id -u) -eq 0 ]] || sudo=sudo
+    echo "installing: ${missing[*]}"
+    $sudo apt-get update
+    $sudo apt-get install -y "${missing[@]}"
+fi
+
+# ---- builds ----------------------------------------------------------------
+# Rebuild a helper only when its source is newer than the binary.
+compile() {
+    local source=$1 target=$2
+    shift 2
+    if [[ ! -x "$target" || "$source" -nt "$target" ]]; then
+        g++ -std=c++20 -O2 -Wall -Wextra -Wshadow -ffp-contract=off "$source" -o "$target" "$@"
+    fi
+}
+compile "$repo/bench/make_model.cpp" "$bin/make_model"
+compile "$repo/bench/tinyobj_convert.cpp" "$bin/tinyobj_convert" -ltinyobjloader
+
+zobrix=${ZOBRIX:-}
+if [[ -z "$zobrix" ]]; then
+    echo "building ZOBRIX (Release, build-bench) ..."
+    if cmake -S "$repo" -B "$repo/build-bench" -DCMAKE_BUILD_TYPE=Release -DZOBRIX_TESTS=OFF \
+            >"$logs/cmake.log" 2>&1 &&
+        cmake --build "$repo/build-bench" -j2 --target zobrix >>"$logs/cmake.log" 2>&1; then
+        zobrix="$repo/build-bench/zobrix"
+    else
+        echo "ZOBRIX did not build (see $logs/cmake.log): its rows are skipped"
+    fi
+fi
+if [[ -n "$zobrix" ]]; then
+    zobrix=$(realpath "$zobrix")
+    [[ -x "$zobrix" ]] || { echo "not a command: $zobrix" >&2; exit 2; }
+fi
+
+# ---- models ----------------------------------------------------------------
+# name faces groups mix tools
+if [[ "$QUICK" == 1 ]]; then
+    model_table="mixed_g50 50000 50 mixed all
+mixed_g1 50000 1 mixed all
+mixed_g1000 50000 1000 mixed all
+triangles_g50 100000 50 triangles all"
+    tag=quick
+else
+    model_table="mixed_g50 1000000 50 mixed all
+mixed_g1 1000000 1 mixed group
+mixed_g1000 1000000 1000 mixed group
+triangles_g50 2000000 50 triangles all"
+    tag=full
+fi
+
+generator_sum=$(sha1sum "$repo/bench/make_model.cpp" | cut -d' ' -f1)
+model_list="$work/models.$tag.txt"  # name bytes expected_triangles groups
+: >"$model_list"
+while read -r name faces groups mix _; do
+    base="$models/$tag-$name"
+    key="$faces $groups $mix $SEED $generator_sum"
+    # Generated once; made again only when the settings or the generator change.
+    if [[ ! -f "$base.obj" || ! -f "$base.info" || "$(sed -n 1p "$base.info")" != "$key" ]]; then
+        echo "generating $tag-$name ($faces faces, $groups groups, $mix) ..."
+        stats=$("$bin/make_model" "$base.obj" "$faces" "$groups" "$mix" "$SEED")
+        printf '%s\n%s\n' "$key" "$stats" >"$base.info"
+    fi
+    stats=$(sed -n 2p "$base.info")
+    read -r _ _ _ _ _ triangles _ _ _ seen <<<"$stats"
+    echo "$name $(stat -c %s "$base.obj") $triangles $seen" >>"$model_list"
+done <<<"$model_table"
+
+# Freshly written models go to disk first, then every model is read once so
+# that all tools start from the same warm page cache.
+sync
+while read -r name _; do
+    cat "$models/$tag-$name.obj" >/dev/null
+done <<<"$model_table"
+
+# ---- timing ----------------------------------------------------------------
+results="$work/results.$tag.txt"  # tool model run wall_us rss_kb status cpu_s
+checks="$work/checks.$tag.txt"    # tool model triangles group_lines
+: >"$results"
+: >"$checks"
+
+# measure TOOL MODEL RUN DIR COMMAND...: runs the command in DIR under
+# /usr/bin/time -v and records its wall time, peak memory and exit status.
+measure() {
+    local tool=$1 model=$2 run=$3 dir=$4
+    shift 4
+    local t0 t1 rc=0 rss
+    # The shell's own clock, in microseconds: calling date would add a
+    # process start to every figure.
+    t0=${EPOCHREALTIME/[.,]/}
+    (cd "$dir" && exec /usr/bin/time -v -o "$work/time.txt" "$@" \
+        >"$logs/$tool.$model.out" 2>"$logs/$tool.$model.err") || rc=$?
+    t1=${EPOCHREALTIME/[.,]/}
+    read -r cpu rss < <(awk -F': ' '/User time|System time/ {cpu += $2}
+        /Maximum resident set size/ {rss = $2} END {print cpu + 0, rss + 0}' "$work/time.txt")
+    echo "$tool $model $run $((10#$t1 - 10#$t0)) $rss $rc $cpu" >>"$results"
+    return "$rc"
+}
+
+# Triangle lines are the lines of nine fields; one-field lines are group names.
+count_raw() {
+    awk 'NF == 9 {t++} NF == 1 {g++} END {print t + 0, g + 0}' "$1"
+}
+
+declare -A skip  # tool:model pairs that failed or gave no output
+note_skip() {
+    skip[$1:$2]=1
+    echo "  $1 on $2: $3; its remaining runs are skipped"
+}
+
+run_tool() {
+    local tool=$1 name=$2 run=$3
+    local obj="$models/$tag-$name.obj"
+    [[ -z "${skip[$tool:$name]:-}" ]] || return 0
+    case $tool in
+        zobrix)
+            local raw="$models/$tag-$name.raw"
+            rm -f "$raw" "$models/$tag-$name.pol"
+            if ! measure zobrix "$name" "$run" "$models" "$zobrix" "$tag-$name"; then
+                note_skip zobrix "$name" "exit status $(tail -n1 "$results" | cut -d' ' -f6)"
+            elif [[ ! -s "$raw" ]]; then
+                note_skip zobrix "$name" "no $tag-$name.raw written"
+                sed -i '$d' "$results"
+            elif ((run == 1)); then
+                echo "zobrix $name $(count_raw "$raw")" >>"$checks"
+            fi
+            rm -f "$raw" "$models/$tag-$name.pol"
+            ;;
+        tinyobj)
+            rm -f "$out/tinyobj.raw"
+            if ! measure tinyobj "$name" "$run" "$out" "$bin/tinyobj_convert" "$obj" "$out/tinyobj.raw"; then
+                note_skip tinyobj "$name" "failed"
+            elif ((run == 1)); then
+                echo "tinyobj $name $(count_raw "$out/tinyobj.raw")" >>"$checks"
+            fi
+            rm -f "$out/tinyobj.raw"
+            ;;
+        assimp)
+            rm -f "$out/assimp.stl"
+            if ! measure assimp "$name" "$run" "$out" assimp export "$obj" "$out/assimp.stl" -fstl -tri; then
+                note_skip assimp "$name" "failed"
+            elif ((run == 1)); then
+                echo "assimp $name $(grep -c '^ *facet normal' "$out/assimp.stl" || true) -" >>"$checks"
+            fi
+            rm -f "$out/assimp.stl"
+            ;;
+        cat)
+            measure cat "$name" "$run" "$out" cat "$obj" || note_skip cat "$name" "failed"
+            ;;
+    esac
+}
+
+# Each round runs every tool once on every model, so slow drift of the
+# machine spreads over all tools alike.
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+for ((run = 1; run <= RUNS; run++)); do
+    echo "round $run of $RUNS ..."
+    while read -r name _ _ _ which; do
+        tools="zobrix tinyobj assimp cat"
+        [[ "$which" == all || "$ASSIMP_ON_ALL" == 1 ]] || tools="zobrix tinyobj cat"
+        for tool in $tools; do
+            [[ "$tool" != zobrix || -n "$zobrix" ]] || continue
+            run_tool "$tool" "$name" "$run"
+        done
+    done <<<"$model_table"
+done
+
+# ---- report ----------------------------------------------------------------
+echo
+echo "ZOBRIX whole-command benchmark ($tag models, median of $RUNS runs, seed $SEED)"
+echo "zobrix: ${zobrix:-not built}"
+echo "load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg)"
+awk -v order="zobrix tinyobj assimp cat" '
+    FILENAME == ARGV[1] { bytes[$1] = $2; expected[$1] = $3; groups[$1] = $4; models[++nm] = $1; next }
+    FILENAME == ARGV[2] { got[$1, $2] = $3; glines[$1, $2] = $4; next }
+    $6 == 0 {
+        key = $1 SUBSEP $2
+        n[key]++; wall[key, n[key]] = $4 / 1e6; cpu[key, n[key]] = $7
+        if ($5 > rss[key]) rss[key] = $5
+    }
+    # Median of the wall times, or of the CPU times when of_cpu is set.
+    function median(key, of_cpu,    i, j, k, t, v) {
+        k = n[key]
+        for (i = 1; i <= k; i++) v[i] = of_cpu ? cpu[key, i] : wall[key, i]
+        for (i = 2; i <= k; i++)
+            for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+        return k % 2 ? v[(k + 1) / 2] : (v[k / 2] + v[k / 2 + 1]) / 2
+    }
+    function spread(key,    i, lo, hi) {
+        lo = hi = wall[key, 1]
+        for (i = 2; i <= n[key]; i++) {
+            if (wall[key, i] < lo) lo = wall[key, i]
+            if (wall[key, i] > hi) hi = wall[key, i]
+        }
+        return lo > 0 ? hi / lo : 0
+    }
+    function ratio(a, b) { return b > 0 ? sprintf("%.2f", a / b) : "-" }
+    END {
+        nt = split(order, tools, " ")
+        printf "\n%-13s %-7s %7s %6s %7s %7s %8s %9s %6s %6s %6s  %s\n", "model", "tool", "wall s",
+               "spread", "cpu s", "MB/s", "peak MiB", "-file MiB", "Z/t w", "Z/t c", "Z/t m", "triangles"
+        for (m = 1; m <= nm; m++) {
+            name = models[m]
+            mb = bytes[name] / 1e6
+            zk = "zobrix" SUBSEP name
+            zwall = n[zk] ? median(zk, 0) : 0
+            zcpu = n[zk] ? median(zk, 1) : 0
+            for (t = 1; t <= nt; t++) {
+                tool = tools[t]; key = tool SUBSEP name
+                if (!n[key]) continue
+                w = median(key, 0); c = median(key, 1); peak = rss[key] / 1024
+                if (tool == "cat") tri = "-"
+                else if ((tool, name) in got) {
+                    g = got[tool, name]; e = expected[name]
+                    tri = g "/" e (g < e ? " SHORT" : g > e ? " OVER" : " ok")
+                } else tri = "?"
+                zt = (tool != "zobrix" && zwall > 0) ? ratio(zwall, w) : "-"
+                zc = (tool != "zobrix" && zwall > 0) ? ratio(zcpu, c) : "-"
+                zm = (tool != "zobrix" && zwall > 0) ? ratio(rss[zk], rss[key]) : "-"
+                printf "%-13s %-7s %7.3f %6.2f %7.3f %7.1f %8.1f %9.1f %6s %6s %6s  %s\n", name, tool, w,
+                       spread(key), c, (w > 0 ? mb / w : 0), peak, peak - bytes[name] / 1048576,
+                       zt, zc, zm, tri
+            }
+            printf "%-13s model file %.1f MB, %d groups\n", "", mb, groups[name]
+        }
+
+        print ""
+        a = "zobrix" SUBSEP "mixed_g1000"; b = "zobrix" SUBSEP "mixed_g1"
+        if (n[a] && n[b])
+            printf "ZOBRIX 1000 groups / 1 group: wall %.2f, cpu %.2f, peak memory %.2f\n",
+                   median(a, 0) / median(b, 0), median(a, 1) / median(b, 1), rss[a] / rss[b]
+        else
+            print "ZOBRIX 1000 groups / 1 group: not measured"
+
+        # Where a tool falls short (or over), and whether the group lines match.
+        bad = 0
+        for (m = 1; m <= nm; m++) {
+            name = models[m]
+            for (t = 1; t <= nt; t++) {
+                tool = tools[t]
+                if (!((tool, name) in got)) continue
+                g = got[tool, name]; e = expected[name]
+                if (g != e) {
+                    bad = 1
+                    printf "%s on %s: %d of %d triangles (%s by %d, %.1f%%)\n", tool, name, g, e,
+                           g < e ? "short" : "over", g < e ? e - g : g - e, 100 * (g - e) / e
+                }
+                if (glines[tool, name] != "-" && glines[tool, name] != groups[name]) {
+                    bad = 1
+                    printf "%s on %s: %d group name lines, %d groups in the model\n", tool, name,
+                           glines[tool, name], groups[name]
+                }
+            }
+        }
+        if (!bad) print "every tool gave the expected triangles"
+    }
+' "$model_list" "$checks" "$results"
+echo
+echo "total time of this run: $(($(date +%s) - started)) s (raw figures in $results)"
