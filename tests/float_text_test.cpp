@@ -211,6 +211,11 @@ TEST(ReadFloat, MatchesScanfOnOddText)
         // What may follow a number.
         "1..2", "1.2.3", "1,5", "1/2/3", "7 8", "7\t", "7\n", "-2x", "12x3", "00x1",
         "1" + nul + "2", nul + "1", "1." + nul,
+        // Bytes next to the digits in the character table, after runs long
+        // enough to be read several characters at a time.
+        "1234567:", "12345678:", "1.234567;8", "1234567/", "1234567@", "12345678?1",
+        "1234567\xfa" "1", "1\xff" "234567890", "123456789012:3456", "12.3456789>0000000",
+        "-1234567" + nul + "89",
         // White space before the number.
         " 1", "\t\n\v\f\r 2.5", "   ", "\t", " \x01",
         // Exponents, complete and not.
@@ -236,6 +241,11 @@ TEST(ReadFloat, MatchesScanfOnOddText)
         std::string(400, '9'), "0." + std::string(400, '0') + "1", std::string(400, '1') + ".5",
         "1." + std::string(400, '0') + "1", "-" + std::string(60, '0') + "3.25",
         "0." + std::string(44, '0') + "7006492321624085354618647916449580656401309709382578858785341419448955413429303",
+        // Where the C library's share of the text ends: the copy handed to it
+        // must hold everything the conversion can take, and may stop after.
+        "1e5,2e5", "1e5-2e5", "1e-5-2", "-1e+5+3", "1e5e5", "1e5.5", "0x1p-3-1", "0x1p3p3",
+        "0xabcdef", "0xABCDEFp-4x", "0x1.Bp1,", "inf-1", "nan-1", "-nan+1", "infinity,1",
+        "nan(abc)", "1e5_", "1e5;7", "1E5\x80", "0x1g", "-0x1p+3+", "1e+5e+5",
         // Not numbers at all.
         "abc", "/", "x", "p", "#1",
     };
@@ -297,12 +307,20 @@ TEST(ReadFloat, StopsAtTheEndOfAView)
 
 TEST(ReadFloat, ReadsBackEveryWrittenAndShortestText)
 {
-    // Random floats as the program writes them ("%f") and in their shortest
-    // round-trip form, both signs.
+    // Floats as the program writes them ("%f") and in their shortest
+    // round-trip form: random ones of both signs, then runs of consecutive
+    // ones where the digit counts and the exactness of the arithmetic change.
+    std::vector<std::uint32_t> patterns;
     std::mt19937 rng(77);
+    for (int i = 0; i < 300000; ++i) patterns.push_back(static_cast<std::uint32_t>(rng()));
+    for (float c : {1e-6f, 0.5f, 10.0f, 8388608.0f, 16777216.0f, 1e9f, 9007199254740992.0f,
+                    1e19f, 3.4e38f}) {
+        std::uint32_t mid = std::bit_cast<std::uint32_t>(c);
+        for (std::uint32_t b = mid - 2000; b <= mid + 2000; ++b) patterns.push_back(b);
+    }
     int failures = 0;
-    for (int i = 0; i < 300000 && failures < 10; ++i) {
-        float v = std::bit_cast<float>(static_cast<std::uint32_t>(rng()));
+    for (std::size_t i = 0; i < patterns.size() && failures < 10; ++i) {
+        float v = std::bit_cast<float>(patterns[i]);
         char buf[128];
         std::snprintf(buf, sizeof buf, "%f", static_cast<double>(v));
         std::string a = read_mismatch(buf);
@@ -352,7 +370,7 @@ TEST(ReadFloat, MatchesScanfOnRandomDecimals)
     std::mt19937 rng(99);
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     const char* followers[] = {"", " ", "\n", "e", "E", "e5", "e-7", "x", "x1", ".", "/",
-                               "a", "p", "\t1", ",", "-"};
+                               "a", "p", "\t1", ",", "-", ":", ";", "?", "@", "\xff", "\xfa"};
     int failures = 0;
     for (int i = 0; i < 1000000 && failures < 10; ++i) {
         std::string text;
@@ -376,6 +394,8 @@ TEST(ReadFloat, MatchesScanfOnRandomDecimals)
             for (int d = 0; d < fraction_digits; ++d) text += static_cast<char>('0' + pick(10));
         }
         text += followers[pick(static_cast<int>(std::size(followers)))];
+        // Often more text after it, as in a file, rather than the end.
+        if (pick(2) == 0) text += "12345678 9";
         std::string m = read_mismatch(text);
         if (!m.empty()) {
             ADD_FAILURE() << m;
@@ -389,7 +409,8 @@ TEST(ReadFloat, MatchesScanfOnRandomCharacterSoup)
     // Short strings over the characters the conversion cares about, to reach
     // the corners of its grammar that no one thought of listing.
     std::mt19937 rng(7);
-    const std::string alphabet = std::string("0123456789+-.eExXpPinfatyINFATY( )\t") + '\0';
+    const std::string alphabet =
+        std::string("0123456789+-.eExXpPinfatyINFATYbcdBCD( )\t,_gz\x80") + '\0';
     int failures = 0;
     for (int i = 0; i < 300000 && failures < 10; ++i) {
         std::string text;

@@ -98,34 +98,6 @@ char* write_fraction(char* out, std::uint32_t f)
     return out + 7;
 }
 
-bool is_space(char c)
-{
-    // The C locale's white space: blank, \t, \n, \v, \f, \r.
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-bool is_digit(char c)
-{
-    return static_cast<unsigned char>(c - '0') < 10;
-}
-
-// The number that starts at p (white space already skipped) through the C
-// library. The conversion never takes white space, so the run of characters
-// up to the next white space, NUL or end holds all it can read; the copy ends
-// the text there as the end of the range would.
-std::size_t read_float_slow(const char* p, const char* end, float* value)
-{
-    const char* q = p;
-    while (q < end && *q != '\0' && !is_space(*q)) ++q;
-    if (q == p) return 0;
-    std::string text(p, q);
-    float v = 0.0f;
-    int n = 0;
-    if (std::sscanf(text.c_str(), "%f%n", &v, &n) != 1) return 0;
-    *value = v;
-    return static_cast<std::size_t>(n);
-}
-
 // The eight decimal digits of x < 10^8 as byte values 0 to 9, one per byte,
 // the most significant in the lowest byte (first in memory): x is split in
 // halves of four digits, each half in pairs, each pair in digits, all lanes
@@ -163,9 +135,104 @@ static_assert(std::endian::native == std::endian::little);
     return write_fraction(out, 0);
 }
 
+bool is_space(char c)
+{
+    // The C locale's white space: blank, \t, \n, \v, \f, \r.
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+bool is_digit(char c)
+{
+    return static_cast<unsigned char>(c - '0') < 10;
+}
+
+// Whether c can be part of the text that the "%f" conversion takes in any
+// of its forms: decimal and hexadecimal digits, point, signs, exponent
+// letters, and the letters of "inf", "infinity" and "nan".
+bool may_continue_number(char c)
+{
+    if (is_digit(c)) return true;
+    switch (c | 0x20) {  // lower case for letters
+        case 'a': case 'b': case 'c': case 'd': case 'e': case 'f':
+        case 'i': case 'n': case 'p': case 't': case 'x': case 'y':
+            return true;
+        default:
+            return c == '.' || c == '+' || c == '-';
+    }
+}
+
+// The number that starts at p (white space already skipped) through the C
+// library, on a zero-terminated copy. The conversion stops at the first
+// character that it cannot take, and it ends the same way at the end of its
+// text, so the copy may stop there: at white space, a NUL, end, or any
+// character no form of number contains. A sign only ever comes first or right
+// after an exponent letter, so a later one stops the copy too. That keeps
+// the copy to the token at hand in text such as "1e5,1e5,..." or
+// "1e5-1e5-...", where copying the rest of a long buffer at every call would
+// be quadratic.
+std::size_t read_float_slow(const char* p, const char* end, float* value)
+{
+    const char* q = p;
+    while (q < end && may_continue_number(*q)) {
+        bool sign = *q == '+' || *q == '-';
+        if (sign && q != p && (q[-1] | 0x20) != 'e' && (q[-1] | 0x20) != 'p') break;
+        ++q;
+    }
+    if (q == p) return 0;
+    std::string text(p, q);
+    float v = 0.0f;
+    int n = 0;
+    if (std::sscanf(text.c_str(), "%f%n", &v, &n) != 1) return 0;
+    *value = v;
+    return static_cast<std::size_t>(n);
+}
+
+const std::uint64_t powers_of_ten[] = {
+    1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
+};
+
+// Reads the run of decimal digits at *q into *w (w = w * 10^n + digits),
+// moves *q past it and returns its length n. Eight characters at a time
+// while they are there: a run ends at an unpredictable place, and a branch
+// per character would miss there every time.
+std::size_t scan_digits(const char** q, const char* end, std::uint64_t* w)
+{
+    const char* s = *q;
+    std::uint64_t v = *w;
+    while (end - s >= 8) {
+        std::uint64_t chunk;
+        std::memcpy(&chunk, s, 8);
+        // A byte is a digit when its high nibble is 3 and adding 6 keeps it
+        // so. A carry out of a byte only follows a byte that is no digit, so
+        // it never hides the first one.
+        std::uint64_t high = (chunk & 0xf0f0f0f0f0f0f0f0ull) ^ 0x3030303030303030ull;
+        std::uint64_t low = ((chunk + 0x0606060606060606ull) & 0xf0f0f0f0f0f0f0f0ull) ^
+                            0x3030303030303030ull;
+        unsigned n = static_cast<unsigned>(std::countr_zero(high | low)) / 8;
+        if (n == 0) break;
+        // The n digits move to the top bytes, zeros before them, and the
+        // eight are combined in pairs, fours, then all at once.
+        std::uint64_t d = (chunk - 0x3030303030303030ull) << (8 * (8 - n));
+        d = d * 10 + (d >> 8);
+        d = ((d & 0x000000ff000000ffull) * (100 + (1000000ull << 32)) +
+             ((d >> 16) & 0x000000ff000000ffull) * (1 + (10000ull << 32))) >> 32;
+        v = v * powers_of_ten[n] + d;
+        s += n;
+        if (n < 8) break;
+    }
+    while (s < end && is_digit(*s)) {
+        v = v * 10 + static_cast<unsigned>(*s - '0');
+        ++s;
+    }
+    std::size_t n = static_cast<std::size_t>(s - *q);
+    *q = s;
+    *w = v;
+    return n;
+}
+
 const double exact_powers_of_ten[] = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22,
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+    1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19,
 };
 
 }  // namespace
@@ -206,10 +273,9 @@ std::size_t write_float(char* out, float value)
     // The length of the integer part comes straight from the magnitude's
     // bits, off the chain of multiplications above, so that a caller writing
     // one number after another need not wait for the digits to know where the
-    // next one goes. The float just below each power of ten is at least a
-    // millionth away from it (a millionth is below the spacing of floats
-    // from 16 up, and 10 - 2^-20 still shows as 9.999999), so it never
-    // rounds up into the longer length.
+    // next one goes. The float just below each power of ten never rounds up
+    // to it: from 100 up floats are more than a millionth apart, and below
+    // 10 the nearest, 10 - 2^-20, still shows as 9.999999.
     std::uint32_t magnitude = bits & 0x7fffffff;
     unsigned length = 1 + (magnitude >= std::bit_cast<std::uint32_t>(10.0f)) +
                       (magnitude >= std::bit_cast<std::uint32_t>(100.0f)) +
@@ -236,27 +302,17 @@ std::size_t read_float(const char* p, const char* end, float* value)
     // [+-] . digits, and only when the character after it cannot continue a
     // number in another form (an exponent, a hexadecimal prefix).
     const char* q = start;
-    bool negative = false;
-    if (q < end && (*q == '+' || *q == '-')) {
-        negative = *q == '-';
-        ++q;
-    }
+    // The sign of model data is a coin toss: no branch on it.
+    char first = q < end ? *q : '\0';
+    bool negative = first == '-';
+    q += negative | (first == '+');
     const char* digits = q;
     std::uint64_t w = 0;  // wraps past 19 digits, then unused
-    while (q < end && is_digit(*q)) {
-        w = w * 10 + static_cast<unsigned>(*q - '0');
-        ++q;
-    }
-    std::size_t integer_digits = static_cast<std::size_t>(q - digits);
+    std::size_t integer_digits = scan_digits(&q, end, &w);
     std::size_t fraction_digits = 0;
     if (q < end && *q == '.') {
         ++q;
-        const char* fraction = q;
-        while (q < end && is_digit(*q)) {
-            w = w * 10 + static_cast<unsigned>(*q - '0');
-            ++q;
-        }
-        fraction_digits = static_cast<std::size_t>(q - fraction);
+        fraction_digits = scan_digits(&q, end, &w);
     }
     if (integer_digits + fraction_digits == 0) {
         // No digits: a sign or point alone, inf, nan, or no number at all.
@@ -279,7 +335,8 @@ std::size_t read_float(const char* p, const char* end, float* value)
     float v;
     std::size_t total_digits = integer_digits + fraction_digits;
     bool done = false;
-    if (total_digits <= 19 && w <= (std::uint64_t{1} << 53) && fraction_digits <= 22) {
+    // Up to 19 digits w is exact, and 10^19 is still an exact double.
+    if (total_digits <= 19 && w <= (std::uint64_t{1} << 53)) {
         // w and 10^k are exact doubles, so the quotient is the correctly
         // rounded double. Rounding that again to float is correct unless the
         // double landed exactly halfway between two floats, where the first
