@@ -52,7 +52,9 @@ void make_text(Text* text, const char* format)
     }
 }
 
-// Last measured nanoseconds per call and allocations per call, by pair.
+// Nanoseconds per call and allocations per call, by pair: the fastest run of
+// at least 100000 calls, as the machine may be busy with other work (run
+// with --benchmark_repetitions for more chances).
 enum Slot { write_ours, write_libc, read_fixed_ours, read_fixed_libc,
             read_short_ours, read_short_libc, slot_count };
 double ns_per_call[slot_count];
@@ -69,7 +71,9 @@ double cpu_ns()
 
 void record(Slot slot, double t0, std::uint64_t a0, std::uint64_t calls)
 {
-    ns_per_call[slot] = (cpu_ns() - t0) / static_cast<double>(calls);
+    double ns = (cpu_ns() - t0) / static_cast<double>(calls);
+    if (calls < 100000 || (ns_per_call[slot] != 0 && ns >= ns_per_call[slot])) return;
+    ns_per_call[slot] = ns;
     allocs_per_call[slot] = static_cast<double>(allocations - a0) / static_cast<double>(calls);
 }
 

@@ -211,8 +211,8 @@ TEST(ReadFloat, MatchesScanfOnOddText)
         // What may follow a number.
         "1..2", "1.2.3", "1,5", "1/2/3", "7 8", "7\t", "7\n", "-2x", "12x3", "00x1",
         "1" + nul + "2", nul + "1", "1." + nul,
-        // Bytes next to the digits in the character table, after runs long
-        // enough to be read several characters at a time.
+        // Bytes next to the digits in the character table, after runs of
+        // seven or eight digits and more.
         "1234567:", "12345678:", "1.234567;8", "1234567/", "1234567@", "12345678?1",
         "1234567\xfa" "1", "1\xff" "234567890", "123456789012:3456", "12.3456789>0000000",
         "-1234567" + nul + "89",

@@ -187,49 +187,6 @@ std::size_t read_float_slow(const char* p, const char* end, float* value)
     return static_cast<std::size_t>(n);
 }
 
-const std::uint64_t powers_of_ten[] = {
-    1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
-};
-
-// Reads the run of decimal digits at *q into *w (w = w * 10^n + digits),
-// moves *q past it and returns its length n. Eight characters at a time
-// while they are there: a run ends at an unpredictable place, and a branch
-// per character would miss there every time.
-std::size_t scan_digits(const char** q, const char* end, std::uint64_t* w)
-{
-    const char* s = *q;
-    std::uint64_t v = *w;
-    while (end - s >= 8) {
-        std::uint64_t chunk;
-        std::memcpy(&chunk, s, 8);
-        // A byte is a digit when its high nibble is 3 and adding 6 keeps it
-        // so. A carry out of a byte only follows a byte that is no digit, so
-        // it never hides the first one.
-        std::uint64_t high = (chunk & 0xf0f0f0f0f0f0f0f0ull) ^ 0x3030303030303030ull;
-        std::uint64_t low = ((chunk + 0x0606060606060606ull) & 0xf0f0f0f0f0f0f0f0ull) ^
-                            0x3030303030303030ull;
-        unsigned n = static_cast<unsigned>(std::countr_zero(high | low)) / 8;
-        if (n == 0) break;
-        // The n digits move to the top bytes, zeros before them, and the
-        // eight are combined in pairs, fours, then all at once.
-        std::uint64_t d = (chunk - 0x3030303030303030ull) << (8 * (8 - n));
-        d = d * 10 + (d >> 8);
-        d = ((d & 0x000000ff000000ffull) * (100 + (1000000ull << 32)) +
-             ((d >> 16) & 0x000000ff000000ffull) * (1 + (10000ull << 32))) >> 32;
-        v = v * powers_of_ten[n] + d;
-        s += n;
-        if (n < 8) break;
-    }
-    while (s < end && is_digit(*s)) {
-        v = v * 10 + static_cast<unsigned>(*s - '0');
-        ++s;
-    }
-    std::size_t n = static_cast<std::size_t>(s - *q);
-    *q = s;
-    *w = v;
-    return n;
-}
-
 const double exact_powers_of_ten[] = {
     1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
     1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19,
@@ -302,17 +259,30 @@ std::size_t read_float(const char* p, const char* end, float* value)
     // [+-] . digits, and only when the character after it cannot continue a
     // number in another form (an exponent, a hexadecimal prefix).
     const char* q = start;
-    // The sign of model data is a coin toss: no branch on it.
-    char first = q < end ? *q : '\0';
-    bool negative = first == '-';
-    q += negative | (first == '+');
+    bool negative = false;
+    if (q < end && (*q == '+' || *q == '-')) {
+        negative = *q == '-';
+        ++q;
+    }
     const char* digits = q;
+    // One character at a time: reading eight at once without branches
+    // measured slower here, as each number's start waits on where the last
+    // one ended, and the longer chain of multiplications is on that path.
     std::uint64_t w = 0;  // wraps past 19 digits, then unused
-    std::size_t integer_digits = scan_digits(&q, end, &w);
+    while (q < end && is_digit(*q)) {
+        w = w * 10 + static_cast<unsigned>(*q - '0');
+        ++q;
+    }
+    std::size_t integer_digits = static_cast<std::size_t>(q - digits);
     std::size_t fraction_digits = 0;
     if (q < end && *q == '.') {
         ++q;
-        fraction_digits = scan_digits(&q, end, &w);
+        const char* fraction = q;
+        while (q < end && is_digit(*q)) {
+            w = w * 10 + static_cast<unsigned>(*q - '0');
+            ++q;
+        }
+        fraction_digits = static_cast<std::size_t>(q - fraction);
     }
     if (integer_digits + fraction_digits == 0) {
         // No digits: a sign or point alone, inf, nan, or no number at all.
