@@ -23,15 +23,15 @@ std::uint64_t allocations = 0;
 
 const int sample_count = 4096;
 
-// Coordinates as models have them: a few units to a few thousand, with
-// random precision, both signs.
+// Coordinates as models have them: both signs, up to a unit or up to a few
+// thousand, the scale drawn at random so that no branch learns the lengths.
 std::vector<float> model_values()
 {
     std::mt19937 rng(2024);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
     const float scales[] = {1.0f, 10.0f, 100.0f, 1000.0f, 5000.0f};
     std::vector<float> values;
-    for (int i = 0; i < sample_count; ++i) values.push_back(unit(rng) * scales[i % 5]);
+    for (int i = 0; i < sample_count; ++i) values.push_back(unit(rng) * scales[rng() % 5]);
     return values;
 }
 
