@@ -284,7 +284,9 @@ awk -v order="zobrix tinyobj assimp cat" '
                     tri = g "/" e (g < e ? " SHORT" : g > e ? " OVER" : " ok")
                 } else tri = "?"
                 zt = (tool != "zobrix" && zwall > 0) ? ratio(zwall, w) : "-"
-                zc = (tool != "zobrix" && zwall > 0) ? ratio(zcpu, c) : "-"
+                # /usr/bin/time counts CPU in hundredths: below a tenth of a
+                # second a ratio would be mostly rounding.
+                zc = (tool != "zobrix" && zwall > 0 && c >= 0.1) ? ratio(zcpu, c) : "-"
                 zm = (tool != "zobrix" && zwall > 0) ? ratio(rss[zk], rss[key]) : "-"
                 printf "%-13s %-7s %7.3f %6.2f %7.3f %7.1f %8.1f %9.1f %6s %6s %6s  %s\n", name, tool, w,
                        spread(key), c, (w > 0 ? mb / w : 0), peak, peak - bytes[name] / 1048576,
