@@ -23,7 +23,7 @@ std::string conversion_text(const std::string& arg, const std::vector<std::strin
     std::string s = title_text;
     s += "\nReading " + arg + " for vertex count...\n";
     for (std::size_t i = 0; i < groups.size(); ++i)
-        s += " " + std::to_string(i) + " " + groups[i] + "\n";
+        s += ' ' + std::to_string(i) + ' ' + groups[i] + '\n';
     s += "Allocating memory for " + std::to_string(vertices) + " vertices.\n";
     s += "Writing data to " + pol + ".  Please wait...\n";
     for (const std::string& g : groups) {
@@ -262,7 +262,9 @@ TEST(ConvertCommand, LongLinesArriveWhole)
     std::string face = "f";
     std::string pol = "g400\n400 ";
     for (int i = 0; i < 400; ++i) {
-        face += " " + std::to_string(i % 3 + 1) + "/1/1";
+        face += ' ';
+        face += std::to_string(i % 3 + 1);
+        face += "/1/1";
         pol += i % 3 == 0 ? c1 : i % 3 == 1 ? c2 : c3;
     }
     pol += "\n";

@@ -151,15 +151,22 @@ std::string parabola_vertices(int corners)
     return s;
 }
 
+// A face line of vertices 1 to corners.
+std::string face_of(int corners)
+{
+    std::string s = "f";
+    for (int i = 1; i <= corners; ++i) {
+        s += ' ';
+        s += std::to_string(i);
+        s += '/';
+    }
+    return s + "\n";
+}
+
 TEST(Command, BigFacesAndDigitNamesKeepTheirPlace)
 {
-    std::string model = parabola_vertices(20) + "g 3dcar\nf 1/ 2/ 3/\ng big\nf";
-    for (int i = 1; i <= 18; ++i)
-        model += " " + std::to_string(i) + "/";
-    model += "\ng 12\nf";
-    for (int i = 1; i <= 17; ++i)
-        model += " " + std::to_string(i) + "/";
-    model += "\ng after\nf 3/ 2/ 1/\n";
+    std::string model = parabola_vertices(20) + "g 3dcar\nf 1/ 2/ 3/\ng big\n" + face_of(18) +
+                        "g 12\n" + face_of(17) + "g after\nf 3/ 2/ 1/\n";
     std::string dir = make_temp_dir();
     write_file(dir + "/m.obj", model);
     command_result r = run_command(dir, {"m"});
