@@ -3,10 +3,20 @@
 #include "geometry/vector.h"
 
 // 1 when the angle sum of the polygon's edges seen from v exceeds pi.
+// A cheap double-precision filter decides where the answer is certain with a
+// wide margin; everywhere else the exact rules run. The result is always that
+// of poly_inside_exact.
 int poly_inside(const Vector* poly, int polysize, const Vector* v);
 
-// The length of that angle sum, the single-precision value that poly_inside
-// compares with the double-precision pi (Part 3.2, step 3).
+// Part 3.2 exactly as written, every time.
+int poly_inside_exact(const Vector* poly, int polysize, const Vector* v);
+
+// The filter alone: 1 or 0 when it is certain of poly_inside_exact's answer,
+// -1 when it leaves the decision to the exact rules.
+int poly_inside_filter(const Vector* poly, int polysize, const Vector* v);
+
+// The length of the angle sum, the single-precision value that the exact rules
+// compare with the double-precision pi (Part 3.2, step 3).
 float poly_inside_length(const Vector* poly, int polysize, const Vector* v);
 
 // Cuts one ear off the polygon: on 1, v1 v2 v3 hold the triangle in the
@@ -15,3 +25,8 @@ float poly_inside_length(const Vector* poly, int polysize, const Vector* v);
 // index of the removed corner, or -1 when the last three corners were taken.
 int remove_triangle(Vector* poly, int* polysize, Vector* v1, Vector* v2, Vector* v3,
                     int* cut = nullptr);
+
+// The same with poly_inside_exact for both tests: the reference that
+// remove_triangle must match corner for corner.
+int remove_triangle_exact(Vector* poly, int* polysize, Vector* v1, Vector* v2, Vector* v3,
+                          int* cut = nullptr);

@@ -1,0 +1,490 @@
+// The fast path of poly_inside (a double-precision filter in front of the exact
+// rules) must never change a result. Differential tests: the filtered and the
+// exact inclusion test on many seeded cases, degenerate ones where the rounding
+// rules decide included, and whole remove_triangle runs compared corner for
+// corner with the exact-only variant. Also the error bounds the filter's
+// argument rests on, measured.
+//
+// Seeds are printed on failure; set ZOBRIX_SEED to replay.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "geometry/inside_filter.h"
+#include "geometry/triangulate.h"
+#include "geometry/vector.h"
+#include "geometry_test_support.h"
+
+using geomtest::Rng;
+using geomtest::same_bits;
+using geomtest::vec;
+
+namespace {
+
+const float kInf = std::numeric_limits<float>::infinity();
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+struct Tally {
+    long cases = 0;
+    long decided = 0;  // answered by the filter alone
+};
+
+// Compares the three entry points on one case; returns false on a mismatch.
+bool agree(const Vector* poly, int n, const Vector& p, Tally* tally, const std::string& what) {
+    const int exact = poly_inside_exact(poly, n, &p);
+    const int fast = poly_inside(poly, n, &p);
+    const int filter = poly_inside_filter(poly, n, &p);
+    tally->cases++;
+    if (filter >= 0) tally->decided++;
+    bool ok = true;
+    if (fast != exact) {
+        ADD_FAILURE() << what << ": poly_inside " << fast << " but exact " << exact;
+        ok = false;
+    }
+    if (filter >= 0 && filter != exact) {
+        ADD_FAILURE() << what << ": filter " << filter << " but exact " << exact << " (length "
+                      << poly_inside_length(poly, n, &p) << ")";
+        ok = false;
+    }
+    if (filter != -1 && filter != 0 && filter != 1) {
+        ADD_FAILURE() << what << ": filter answered " << filter;
+        ok = false;
+    }
+    return ok;
+}
+
+std::string label(const char* kind, std::uint64_t seed, long k) {
+    std::ostringstream o;
+    o << kind << " seed " << seed << " (ZOBRIX_SEED=" << seed << ") case " << k;
+    return o.str();
+}
+
+float nudge(float x, int ulps) {
+    for (; ulps > 0; ulps--) x = std::nextafter(x, kInf);
+    for (; ulps < 0; ulps++) x = std::nextafter(x, -kInf);
+    return x;
+}
+
+Vector nudged(Rng& rng, Vector v, int max_ulps) {
+    v.x = nudge(v.x, rng.range(-max_ulps, max_ulps));
+    v.y = nudge(v.y, rng.range(-max_ulps, max_ulps));
+    v.z = nudge(v.z, rng.range(-max_ulps, max_ulps));
+    return v;
+}
+
+Vector lerp(const Vector& a, const Vector& b, double t) {
+    return vec(static_cast<float>(a.x + t * (b.x - (double)a.x)), static_cast<float>(a.y + t * (b.y - (double)a.y)),
+               static_cast<float>(a.z + t * (b.z - (double)a.z)));
+}
+
+// Points of interest for a polygon: corners, points on and just off edges,
+// the centroids that remove_triangle asks about, random points near and far.
+std::vector<Vector> probe_points(Rng& rng, const std::vector<Vector>& poly) {
+    std::vector<Vector> pts;
+    const int n = static_cast<int>(poly.size());
+    if (n == 0) return {vec(0, 0, 0)};
+    double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+    for (const Vector& v : poly) {
+        const double c[3] = {v.x, v.y, v.z};
+        for (int k = 0; k < 3; k++) {
+            if (std::isfinite(c[k])) {
+                lo[k] = std::min(lo[k], c[k]);
+                hi[k] = std::max(hi[k], c[k]);
+            }
+        }
+    }
+    for (int k = 0; k < 3; k++)
+        if (lo[k] > hi[k]) lo[k] = hi[k] = 0;
+    for (int i = 0; i < n; i++) {
+        const Vector& a = poly[i];
+        const Vector& b = poly[(i + 1) % n];
+        pts.push_back(a);                                      // a corner
+        pts.push_back(nudged(rng, a, 3));                      // next to it
+        pts.push_back(lerp(a, b, 0.5));                        // the middle of an edge
+        pts.push_back(lerp(a, b, rng.uniform()));              // on the edge, rounded
+        pts.push_back(nudged(rng, lerp(a, b, rng.uniform()), 4));  // just off it
+        // Centroid as remove_triangle forms it.
+        const Vector& c = poly[(i + 2) % n];
+        Vector center;
+        vect_init(&center, 0, 0, 0);
+        vect_add(&center, &center, &a);
+        vect_add(&center, &center, &b);
+        vect_add(&center, &center, &c);
+        vect_scale(&center, 0.33333334f);
+        pts.push_back(center);
+    }
+    for (int k = 0; k < 4; k++) {
+        Vector r;
+        vect_init(&r, static_cast<float>(rng.uniform(lo[0] - 0.2 * (hi[0] - lo[0]), hi[0] + 0.2 * (hi[0] - lo[0]))),
+                  static_cast<float>(rng.uniform(lo[1] - 0.2 * (hi[1] - lo[1]), hi[1] + 0.2 * (hi[1] - lo[1]))),
+                  static_cast<float>(rng.uniform(lo[2] - 0.2 * (hi[2] - lo[2]), hi[2] + 0.2 * (hi[2] - lo[2]))));
+        pts.push_back(r);
+    }
+    return pts;
+}
+
+// The kinds of polygon the differential tests draw from.
+std::vector<Vector> random_case(Rng& rng, int kind, int n) {
+    std::vector<Vector> p;
+    switch (kind) {
+        case 0: {  // simple polygon in a random plane, ordinary size
+            const geomtest::Shape s = static_cast<geomtest::Shape>(rng.range(0, 2));
+            const std::vector<geomtest::P2> p2 = geomtest::make_polygon2(rng, s, n);
+            p = geomtest::embed(p2, geomtest::random_frame(rng, rng.uniform(0, 100), std::pow(10.0, rng.uniform(-2, 3))));
+            break;
+        }
+        case 1: {  // integer grid in the xy plane: collinear, repeated, on-edge galore
+            for (int i = 0; i < n; i++) p.push_back(vec((float)rng.range(0, 4), (float)rng.range(0, 4), 0));
+            break;
+        }
+        case 2: {  // corners on one line, in a general direction or along an axis
+            const float dx = (float)rng.uniform(-2, 2), dy = (float)rng.uniform(-2, 2), dz = (float)rng.uniform(-2, 2);
+            const bool axis = rng.coin();
+            for (int i = 0; i < n; i++) {
+                const float t = (float)rng.range(-5, 5);
+                p.push_back(axis ? vec(t, 0, 0) : vec(t * dx, t * dy, t * dz));
+            }
+            break;
+        }
+        case 3: {  // near-planar: a simple polygon with out-of-plane noise
+            const std::vector<geomtest::P2> p2 = geomtest::make_polygon2(rng, geomtest::Shape::random_simple, n);
+            const double noise = std::pow(10.0, rng.uniform(-7, -2));
+            for (const geomtest::P2& q : p2)
+                p.push_back(vec((float)q.x, (float)q.y, (float)rng.uniform(-noise, noise)));
+            break;
+        }
+        case 4: {  // warped: random corners in space
+            for (int i = 0; i < n; i++)
+                p.push_back(vec((float)rng.uniform(-1, 1), (float)rng.uniform(-1, 1), (float)rng.uniform(-1, 1)));
+            break;
+        }
+        case 5: {  // huge or tiny scale, around the edges of the filter's safe range
+            const double scale = std::pow(10.0, rng.uniform(-45, 38));
+            const std::vector<geomtest::P2> p2 = geomtest::make_polygon2(rng, geomtest::Shape::star, n);
+            for (const geomtest::P2& q : p2)
+                p.push_back(vec((float)(q.x * scale), (float)(q.y * scale), (float)(rng.uniform(-0.1, 0.1) * scale)));
+            break;
+        }
+        case 6: {  // non-finite and extreme values sprinkled in
+            const float pool[] = {kNaN, kInf, -kInf, 1e38f, -1e38f, 3.4028235e38f, 1e-40f,
+                                  std::numeric_limits<float>::denorm_min(), 0.0f, -0.0f, 1e15f, 1e-20f};
+            for (int i = 0; i < n; i++) {
+                Vector v = vec((float)rng.uniform(-3, 3), (float)rng.uniform(-3, 3), (float)rng.uniform(-3, 3));
+                float* c[3] = {&v.x, &v.y, &v.z};
+                for (float* x : c)
+                    if (rng.range(0, 5) == 0) *x = pool[rng.range(0, 11)];
+                p.push_back(v);
+            }
+            break;
+        }
+        default: {  // repeated corners and doubled-back outlines
+            const std::vector<geomtest::P2> p2 = geomtest::make_polygon2(rng, geomtest::Shape::convex, n);
+            for (const geomtest::P2& q : p2) {
+                p.push_back(vec((float)q.x, (float)q.y, 0));
+                if (rng.range(0, 2) == 0) p.push_back(p.back());
+            }
+            if (rng.coin() && p.size() > 2) p.push_back(p[p.size() / 2]);
+            break;
+        }
+    }
+    return p;
+}
+
+constexpr int kKinds = 8;
+
+// ---------------------------------------------------------------- the bounds
+
+TEST(InsideFilterBounds, PolynomialArctangentWithinItsErrorBound) {
+    double worst = 0;
+    const int steps = 2000000;
+    for (int i = 0; i <= steps; i++) {
+        const double t = static_cast<double>(i) / steps;
+        worst = std::max(worst, std::fabs(geom::atan_unit(t) - std::atan(t)));
+    }
+    EXPECT_LE(worst, geom::atan_unit_error) << "worst " << worst;
+    // The full angle: approx_angle against atan2 over all directions.
+    double worst_angle = 0;
+    for (int i = 0; i < 200000; i++) {
+        const double phi = 3.141592653589793 * i / 200000.0 + 1e-9;
+        const double s = std::sin(phi), d = std::cos(phi);
+        worst_angle = std::max(worst_angle, std::fabs(geom::approx_angle(s, d) - std::atan2(s, d)));
+    }
+    EXPECT_LE(worst_angle, geom::atan_unit_error + 1e-12) << "worst " << worst_angle;
+    // The form the filter uses, angle / s, at all scales.
+    double worst_over = 0;
+    Rng rng(3);
+    for (int i = 0; i < 200000; i++) {
+        const double phi = rng.uniform(1e-12, 3.141592653589793 - 1e-12);
+        const double scale = std::pow(10.0, rng.uniform(-30, 30));
+        const double s = std::sin(phi) * scale, d = std::cos(phi) * scale;
+        const double got = geom::approx_angle_over(s, d) * s;
+        worst_over = std::max(worst_over, std::fabs(got - std::atan2(s, d)));
+    }
+    EXPECT_LE(worst_over, geom::atan_unit_error + 1e-12) << "worst " << worst_over;
+}
+
+// One edge's exact term, by the rules of Part 3.2 step 2 (public operations).
+Vector exact_term(const Vector& v1, const Vector& v2) {
+    Vector cross;
+    cross_prod(&cross, &v1, &v2);
+    const float magcross = vect_mag(&cross);
+    if (magcross > 0) vect_scale(&cross, static_cast<float>(1.0L / magcross));
+    vect_scale(&cross, vect_angle(&v1, &v2));
+    return cross;
+}
+
+TEST(InsideFilterBounds, ExactTermStaysWithinAThousandthOfTheApproximation) {
+    // For edges that pass the filter's checks the exact term and the double
+    // approximation differ by less than 1e-3 (the per-edge bound of the error
+    // analysis in triangulate.cpp; the filter allows 0.01). Near-parallel and
+    // near-opposite offsets are drawn on purpose: that is where the exact
+    // arc cosine is least accurate.
+    const std::uint64_t seed = geomtest::test_seed(0xF1173001);
+    Rng rng(seed);
+    double worst = 0;
+    long checked = 0;
+    for (long k = 0; k < 400000; k++) {
+        const double scale = std::pow(10.0, rng.uniform(-19, 14));
+        Vector v1 = vec((float)(rng.uniform(-1, 1) * scale), (float)(rng.uniform(-1, 1) * scale),
+                        (float)(rng.uniform(-1, 1) * scale));
+        Vector v2;
+        const int mode = k % 4;
+        if (mode == 0) {
+            v2 = vec((float)(rng.uniform(-1, 1) * scale), (float)(rng.uniform(-1, 1) * scale),
+                     (float)(rng.uniform(-1, 1) * scale));
+        } else {
+            // Along v1 (mode 1) or against it (mode 2, 3), with a small sideways part.
+            const double f = (mode == 1 ? 1 : -1) * rng.uniform(0.1, 10);
+            const double side = std::pow(10.0, rng.uniform(mode == 3 ? -3 : -9, -1)) * scale;
+            v2 = vec((float)(v1.x * f + rng.uniform(-1, 1) * side), (float)(v1.y * f + rng.uniform(-1, 1) * side),
+                     (float)(v1.z * f + rng.uniform(-1, 1) * side));
+        }
+        const double x1 = v1.x, y1 = v1.y, z1 = v1.z, x2 = v2.x, y2 = v2.y, z2 = v2.z;
+        const double n1 = x1 * x1 + y1 * y1 + z1 * z1, n2 = x2 * x2 + y2 * y2 + z2 * z2;
+        if (!(n1 >= 1e-40 && n1 <= 1e30 && n2 >= 1e-40 && n2 <= 1e30)) continue;
+        const double cx = y1 * z2 - z1 * y2, cy = z1 * x2 - x1 * z2, cz = x1 * y2 - y1 * x2;
+        const double c2 = cx * cx + cy * cy + cz * cz;
+        const double d = x1 * x2 + y1 * y2 + z1 * z2;
+        if (c2 < 1e-60) continue;
+        // Deliberately not skipping the near-edge case (sin < 1e-3, d < 0): the
+        // bound holds there too; the filter leaves it out only as a margin.
+        const double s = std::sqrt(c2);
+        const double th = geom::approx_angle_over(s, d) * s;
+        const Vector t = exact_term(v1, v2);
+        const double ex = t.x - cx / s * th, ey = t.y - cy / s * th, ez = t.z - cz / s * th;
+        const double err = std::sqrt(ex * ex + ey * ey + ez * ez);
+        worst = std::max(worst, err);
+        checked++;
+        if (err >= 1e-3) {
+            ADD_FAILURE() << label("term", seed, k) << ": error " << err;
+            break;
+        }
+    }
+    EXPECT_GT(checked, 300000);
+    RecordProperty("worst_term_error", std::to_string(worst));
+    std::printf("worst per-edge difference between exact and approximate term: %.3g (bound 1e-3, allowance 0.01)\n",
+                worst);
+}
+
+TEST(InsideFilterBounds, FarFromATriangleMeansALengthWellBelowPi) {
+    // Points just beyond the far test's threshold (D^2 = 4.5 R^2 about the
+    // triangle's centroid), in every direction, around triangles of all
+    // shapes (thin, degenerate, repeated corners) and at the ends of its
+    // scale range: the exact length stays below pi - 0.01 (the bound is 2.95).
+    const std::uint64_t seed = geomtest::test_seed(0xF1173006);
+    Rng rng(seed);
+    double worst = 0;
+    long fired = 0;
+    for (long k = 0; k < 300000; k++) {
+        const double scale = std::pow(10.0, rng.uniform(-5, 13.5));
+        const double off = rng.coin() ? 0.0 : scale * std::pow(10.0, rng.uniform(0, 3)) * (rng.coin() ? 1 : -1);
+        Vector tri[3];
+        for (Vector& c : tri)
+            c = vec((float)(off + rng.uniform(-1, 1) * scale), (float)(off + rng.uniform(-1, 1) * scale),
+                    (float)(rng.uniform(-1, 1) * scale));
+        const int mode = static_cast<int>(k % 4);
+        if (mode == 1) tri[2] = lerp(tri[0], tri[1], rng.uniform(-1, 2));  // on a line
+        if (mode == 2) tri[1] = tri[0];                                     // repeated corner
+        const double mx = (tri[0].x + (double)tri[1].x + tri[2].x) / 3, my = (tri[0].y + (double)tri[1].y + tri[2].y) / 3,
+                     mz = (tri[0].z + (double)tri[1].z + tri[2].z) / 3;
+        double r2 = 0;
+        for (const Vector& c : tri)
+            r2 = std::max(r2, (c.x - mx) * (c.x - mx) + (c.y - my) * (c.y - my) + (c.z - mz) * (c.z - mz));
+        double dx = rng.uniform(-1, 1), dy = rng.uniform(-1, 1), dz = mode == 3 ? 0.0 : rng.uniform(-1, 1);
+        const double dl = std::sqrt(dx * dx + dy * dy + dz * dz);
+        if (dl < 1e-3) continue;
+        const double dist = std::sqrt(4.5 * r2) * (1 + std::pow(10.0, rng.uniform(-7, 0)));
+        const Vector p = vec((float)(mx + dx / dl * dist), (float)(my + dy / dl * dist), (float)(mz + dz / dl * dist));
+        if (!geom::far_from_triangle(tri, &p)) continue;
+        fired++;
+        const float len = poly_inside_length(tri, 3, &p);
+        ASSERT_EQ(poly_inside_exact(tri, 3, &p), 0) << label("far", seed, k);
+        if (std::isnan(len)) continue;
+        worst = std::max(worst, static_cast<double>(len));
+        ASSERT_LT(len, 3.141592653589793 - 0.01) << label("far", seed, k);
+    }
+    EXPECT_GT(fired, 100000);
+    std::printf("far from a triangle: %ld cases, longest exact length %.4f (bound 2.95)\n", fired, worst);
+}
+
+// ---------------------------------------------------------------- differential
+
+TEST(InsideFilterDifferential, SpecExamplesAgree) {
+    const std::vector<Vector> square = {vec(0, 0, 0), vec(1, 0, 0), vec(1, 1, 0), vec(0, 1, 0)};
+    const std::vector<Vector> triangle = {vec(0, 0, 0), vec(4, 0, 0), vec(4, 4, 0)};
+    const std::vector<Vector> chevron = {vec(0, 0, 0), vec(1, 1, 0), vec(2, 0, 0), vec(1, 3, 0)};
+    const Vector square_pts[] = {vec(0.5f, 0.5f, 0), vec(2, 2, 0), vec(1, 0.5f, 0), vec(0.5f, 0.5f, 0.2f),
+                                 vec(0.5f, 0.5f, 1)};
+    const Vector tri_pts[] = {vec(3, 1, 0), vec(0, 0, 0), vec(4, 0, 0), vec(4, 4, 0), vec(2, 0, 0)};
+    const Vector chev_pts[] = {vec(1, 1, 0), vec(0, 0, 0), vec(2, 0, 0), vec(1, 3, 0), vec(1, 0.25f, 0)};
+    Tally t;
+    for (const Vector& p : square_pts) agree(square.data(), 4, p, &t, "square");
+    for (const Vector& p : tri_pts) agree(triangle.data(), 3, p, &t, "triangle");
+    for (const Vector& p : chev_pts) agree(chevron.data(), 4, p, &t, "chevron");
+    // The filter answers the clear cases itself...
+    EXPECT_EQ(poly_inside_filter(square.data(), 4, &square_pts[0]), 1);
+    EXPECT_EQ(poly_inside_filter(square.data(), 4, &square_pts[1]), 0);
+    EXPECT_EQ(poly_inside_filter(triangle.data(), 3, &tri_pts[0]), 1);
+    // ...and leaves the points on edges, decided by last bits, to the exact rules.
+    EXPECT_EQ(poly_inside_filter(square.data(), 4, &square_pts[2]), -1);
+    EXPECT_EQ(poly_inside_filter(triangle.data(), 3, &tri_pts[4]), -1);
+}
+
+TEST(InsideFilterDifferential, ManySeededCasesAgree) {
+    const std::uint64_t seed = geomtest::test_seed(0xF1173002);
+    Rng rng(seed);
+    Tally per_kind[kKinds];
+    int failures = 0;
+    for (long k = 0; k < 40000 && failures < 10; k++) {
+        const int kind = static_cast<int>(k % kKinds);
+        const int n = rng.range(kind == 6 ? 1 : 3, 17);
+        const std::vector<Vector> poly = random_case(rng, kind, n);
+        const std::vector<Vector> pts = probe_points(rng, poly);
+        const std::string what = label("inside", seed, k) + " kind " + std::to_string(kind);
+        for (const Vector& p : pts) {
+            if (!agree(poly.data(), static_cast<int>(poly.size()), p, &per_kind[kind], what)) failures++;
+        }
+        // The corner test's question: a corner against three consecutive corners.
+        if (poly.size() >= 4) {
+            const int i = rng.range(0, static_cast<int>(poly.size()) - 1);
+            const int m = static_cast<int>(poly.size());
+            const Vector tri[3] = {poly[i], poly[(i + 1) % m], poly[(i + 2) % m]};
+            for (const Vector& p : poly)
+                if (!agree(tri, 3, p, &per_kind[kind], what + " corner test")) failures++;
+        }
+    }
+    for (int kind = 0; kind < kKinds; kind++) {
+        std::printf("kind %d: %ld cases, %.1f%% decided by the filter\n", kind, per_kind[kind].cases,
+                    100.0 * per_kind[kind].decided / std::max(1L, per_kind[kind].cases));
+    }
+    // The filter does its job on ordinary polygons.
+    EXPECT_GT(per_kind[0].decided, per_kind[0].cases / 2);
+}
+
+TEST(InsideFilterDifferential, SweepAcrossTheThreshold) {
+    // Above the middle of a polygon the length falls through pi as the point
+    // rises: sweep finely across the whole band where the filter has to choose
+    // between deciding and deferring, on both sides of its allowance.
+    const std::uint64_t seed = geomtest::test_seed(0xF1173003);
+    Rng rng(seed);
+    Tally t;
+    for (int k = 0; k < 200 && !::testing::Test::HasFailure(); k++) {
+        const int n = rng.range(3, 17);
+        const std::vector<Vector> poly = random_case(rng, k % 2 == 0 ? 0 : 4, n);
+        // A point inside (the first centroid), then straight up along z.
+        Vector base;
+        vect_init(&base, 0, 0, 0);
+        for (int i = 0; i < 3; i++) vect_add(&base, &base, &poly[i]);
+        vect_scale(&base, 0.33333334f);
+        double extent = 0;
+        for (const Vector& v : poly)
+            extent = std::max({extent, std::fabs(v.x - (double)base.x), std::fabs(v.y - (double)base.y)});
+        for (int s = 0; s < 4000; s++) {
+            const double h = extent * (s / 1000.0);
+            const Vector p = vec(base.x, base.y, static_cast<float>(base.z + h));
+            agree(poly.data(), n, p, &t, label("sweep", seed, k) + " step " + std::to_string(s));
+        }
+    }
+    std::printf("sweep: %ld cases, %.1f%% decided by the filter\n", t.cases, 100.0 * t.decided / t.cases);
+}
+
+TEST(InsideFilterDifferential, PointsOnAndJustOffEdgesAgree) {
+    // Points on an edge (rounded) and a few ulps off, seen against triangles
+    // and polygons in general directions: the rounding rules decide these.
+    const std::uint64_t seed = geomtest::test_seed(0xF1173004);
+    Rng rng(seed);
+    Tally t;
+    for (long k = 0; k < 20000 && !::testing::Test::HasFailure(); k++) {
+        const int n = rng.range(3, 8);
+        const std::vector<Vector> poly = random_case(rng, k % 2 == 0 ? 0 : 4, n);
+        const int i = rng.range(0, n - 1);
+        const Vector& a = poly[i];
+        const Vector& b = poly[(i + 1) % n];
+        const Vector on = lerp(a, b, rng.uniform());
+        for (int u = 0; u < 6; u++) {
+            agree(poly.data(), n, nudged(rng, on, u * u), &t, label("edge", seed, k));
+        }
+        // Beyond the ends of the edge, on its line.
+        agree(poly.data(), n, lerp(a, b, 1.0 + rng.uniform(0, 1e-3)), &t, label("edge+", seed, k));
+        agree(poly.data(), n, lerp(a, b, -rng.uniform(0, 1e-3)), &t, label("edge-", seed, k));
+    }
+}
+
+// ---------------------------------------------------------------- whole runs
+
+void expect_same_runs(std::vector<Vector> poly, const std::string& what, long* triangles) {
+    std::vector<Vector> ref = poly;
+    int n_fast = static_cast<int>(poly.size()), n_ref = n_fast;
+    for (int call = 0; call < 100; call++) {
+        Vector a{1, 2, 3}, b{4, 5, 6}, c{7, 8, 9};
+        Vector ra = a, rb = b, rc = c;
+        int cut = -7, rcut = -7;
+        const int r = remove_triangle(poly.data(), &n_fast, &a, &b, &c, &cut);
+        const int rr = remove_triangle_exact(ref.data(), &n_ref, &ra, &rb, &rc, &rcut);
+        ASSERT_EQ(r, rr) << what << " call " << call;
+        ASSERT_EQ(n_fast, n_ref) << what << " call " << call;
+        ASSERT_EQ(cut, rcut) << what << " call " << call;
+        ASSERT_TRUE(same_bits(a, ra) && same_bits(b, rb) && same_bits(c, rc)) << what << " call " << call;
+        for (std::size_t i = 0; i < poly.size(); i++)
+            ASSERT_TRUE(same_bits(poly[i], ref[i])) << what << " call " << call << " corner " << i;
+        if (r == 0) break;
+        (*triangles)++;
+    }
+}
+
+TEST(InsideFilterDifferential, WholeRunsMatchTheExactOnlyVariant) {
+    const std::uint64_t seed = geomtest::test_seed(0xF1173005);
+    Rng rng(seed);
+    long triangles = 0;
+    for (long k = 0; k < 40000 && !::testing::Test::HasFailure(); k++) {
+        const int kind = static_cast<int>(k % kKinds);
+        const int n = rng.range(kind == 6 ? 0 : 3, 17);
+        const std::vector<Vector> poly = random_case(rng, kind, n);
+        expect_same_runs(poly, label("run", seed, k) + " kind " + std::to_string(kind), &triangles);
+    }
+    EXPECT_GT(triangles, 100000);
+}
+
+TEST(InsideFilterDifferential, SpecPolygonsMatchTheExactOnlyVariant) {
+    long triangles = 0;
+    const std::vector<std::vector<Vector>> polys = {
+        {vec(0, 0, 0), vec(1, 0, 0), vec(1, 1, 0), vec(0, 1, 0)},
+        {vec(0, 1, 0), vec(1, 1, 0), vec(1, 0, 0), vec(0, 0, 0)},
+        {vec(0, 0, 0), vec(1, 1, 0), vec(2, 0, 0), vec(1, 3, 0)},
+        {vec(0, 0, 0), vec(4, 0, 0), vec(4, 4, 0), vec(3, 1.5f, 0), vec(0, 4, 0)},
+        {vec(0, 0, 0), vec(1, 0, 0), vec(2, 0, 0), vec(3, 0, 0)},
+        {vec(0, 0, 0), vec(1, 0, 0), vec(1, 1, 1), vec(0, 1, 0)},
+        {vec(2, 2, 2), vec(2, 2, 2), vec(2, 2, 2)},
+    };
+    for (const auto& p : polys) expect_same_runs(p, "spec polygon", &triangles);
+    EXPECT_EQ(triangles, 2 + 2 + 2 + 3 + 0 + 2 + 1);
+}
+
+}  // namespace
