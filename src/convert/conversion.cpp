@@ -15,8 +15,8 @@ void list_groups(std::FILE* con, const model_scan* s)
 
 }  // namespace
 
-int convert_model(output* out, std::FILE* con, const char* text, std::size_t size,
-                  const char* arg, const char* outfile)
+int convert_model(output* out, polygon_list* list, std::FILE* con, const char* text,
+                  std::size_t size, const char* arg, const char* outfile)
 {
     std::fprintf(con, "\nReading %s for vertex count...\n", arg);
     model_scan scan;
@@ -27,6 +27,6 @@ int convert_model(output* out, std::FILE* con, const char* text, std::size_t siz
         return 1;
     }
     std::fprintf(con, "Allocating memory for %ld vertices.\n", scan.vertex_lines);
-    export_polygons(out, con, &scan, text, outfile);
+    export_polygons(out, list, con, &scan, text, outfile);
     return 0;
 }

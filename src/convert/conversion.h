@@ -1,5 +1,6 @@
 #pragma once
 
+#include "convert/polygon_list.h"
 #include "text/output.h"
 
 #include <cstddef>
@@ -8,7 +9,8 @@
 // The conversion stage on a model text already in memory: the reading
 // announcement, the group listing, the vertex table and the polygon file.
 // arg is the first argument as typed, outfile the polygon file's name.
+// list receives the polygons as the triangle stage will read them back.
 // Returns 1 when the model cannot be converted (no vertices, or more than the
 // table holds), after its message; 0 otherwise.
-int convert_model(output* out, std::FILE* con, const char* text, std::size_t size,
-                  const char* arg, const char* outfile);
+int convert_model(output* out, polygon_list* list, std::FILE* con, const char* text,
+                  std::size_t size, const char* arg, const char* outfile);

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
+#include <sys/stat.h>
 
 namespace {
 
@@ -20,6 +20,20 @@ namespace {
 {
     std::printf(message, name);
     std::exit(1);
+}
+
+// Records which file the polygons went to, so that the triangle stage can
+// tell that the file it opens is that very file, as written.
+void note_polygon_file(polygon_list* list, int fd)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        list->usable = false;
+        return;
+    }
+    list->device = st.st_dev;
+    list->inode = st.st_ino;
+    list->bytes = static_cast<unsigned long long>(st.st_size);
 }
 
 }  // namespace
@@ -41,19 +55,22 @@ int main(int argc, char** argv)
     add_ext(&outfile, "pol", 1);
     add_ext(&infile, "obj", 1);
 
-    std::vector<char> text;
+    model_text text;
     if (!read_model_file(&text, infile.c_str()))
         fail("Cannot open input file %s!\n", infile.c_str());
     output out;
     if (!output_open(&out, outfile.c_str()))
         fail("Cannot open output file %s!\n", outfile.c_str());
 
-    if (convert_model(&out, stdout, text.data(), text.size(), argv[1], outfile.c_str()) != 0)
+    polygon_list list;
+    if (convert_model(&out, &list, stdout, text.data.get(), text.size, argv[1], outfile.c_str()) != 0)
         std::exit(1);
+    output_flush(&out);
+    note_polygon_file(&list, out.fd);
     if (!output_close(&out))
         fail("Error writing %s\n", outfile.c_str());
 
-    // The triangle stage reads the polygon file afresh; the model is done with.
-    std::vector<char>().swap(text);
-    return polyread(argc, argv);
+    // The model is done with before the triangle stage starts.
+    text.data.reset();
+    return polyread(argc, argv, &list);
 }

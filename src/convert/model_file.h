@@ -1,7 +1,13 @@
 #pragma once
 
-#include <vector>
+#include <cstddef>
+#include <memory>
 
-// Reads the whole model file into memory: the conversion reads it once.
-// False when it cannot be opened or read, or names a folder.
-bool read_model_file(std::vector<char>* text, const char* name);
+// The whole model file in memory: the conversion reads it once.
+struct model_text {
+    std::unique_ptr<char[]> data;
+    std::size_t size;
+};
+
+// False when the file cannot be opened or read, or names a folder.
+bool read_model_file(model_text* text, const char* name);

@@ -30,15 +30,42 @@ void make_vertex_texts(vertex_texts* t, const std::vector<Vector>& vertices)
     }
 }
 
+// The value each vertex's text reads back as.
+void read_back_vertices(std::vector<Vector>* read_back, const vertex_texts* t)
+{
+    read_back->resize(t->start.size() - 1);
+    for (std::size_t i = 0; i + 1 < t->start.size(); ++i) {
+        const char* p = t->text.data() + t->start[i];
+        const char* end = t->text.data() + t->start[i + 1];
+        Vector& v = (*read_back)[i];
+        for (float* f : {&v.x, &v.y, &v.z})
+            p += read_float(p, end, f);
+    }
+}
+
 struct export_state {
     output* out;
     std::FILE* con;
     const model_scan* scan;
     const char* text;
+    polygon_list* list;
     vertex_texts vertex_text;
     std::vector<int> corners;
     std::string bad;
 };
+
+void list_add(export_state* e, int item)
+{
+    polygon_list* l = e->list;
+    if (!l->usable)
+        return;
+    if (l->items.size() >= polygon_list_max_items) {
+        l->usable = false;
+        std::vector<int>().swap(l->items);
+        return;
+    }
+    l->items.push_back(item);
+}
 
 void write_face(export_state* e, std::string_view line, unsigned long line_number)
 {
@@ -55,6 +82,9 @@ void write_face(export_state* e, std::string_view line, unsigned long line_numbe
     for (int c : e->corners)
         output_write(e->out, t.text.data() + t.start[c], t.start[c + 1] - t.start[c]);
     output_write(e->out, "\n", 1);
+    list_add(e, static_cast<int>(e->corners.size()));
+    for (int c : e->corners)
+        list_add(e, c);
 }
 
 void write_run(export_state* e, const face_run* run)
@@ -72,18 +102,25 @@ void write_run(export_state* e, const face_run* run)
 
 }  // namespace
 
-void export_polygons(output* out, std::FILE* con, const model_scan* s, const char* text,
-                     const char* outfile)
+void export_polygons(output* out, polygon_list* list, std::FILE* con, const model_scan* s,
+                     const char* text, const char* outfile)
 {
     std::fprintf(con, "Writing data to %s.  Please wait...\n", outfile);
-    export_state e{out, con, s, text, {}, {}, {}};
+    export_state e{out, con, s, text, list, {}, {}, {}};
     make_vertex_texts(&e.vertex_text, s->vertices);
+    list->usable = true;
+    list->names.clear();
+    list->items.clear();
+    read_back_vertices(&list->vertices, &e.vertex_text);
     for (std::size_t t = 0; t < s->group_list.size(); ++t) {
         int name = s->group_list[t];
         std::string_view title = s->names[name];
         std::fprintf(con, "Working on %.*s\n", static_cast<int>(title.size()), title.data());
         output_write(out, title.data(), title.size());
         output_write(out, "\n", 1);
+        list_add(&e, -1 - static_cast<int>(list->names.size()));
+        if (list->usable)
+            list->names.emplace_back(title);
         int leading_name = t == 0 ? s->last_listed_name : s->last_current_name;
         if (leading_name == name)
             write_run(&e, &s->runs[0]);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "convert/model_scan.h"
+#include "convert/polygon_list.h"
 #include "text/output.h"
 
 #include <cstddef>
@@ -15,5 +16,6 @@
 // listed name, every later section when its group is the last name any group
 // line set. (That is what reading the file afresh for each section, with the
 // name carried from one reading to the next, gives.)
-void export_polygons(output* out, std::FILE* con, const model_scan* s, const char* text,
-                     const char* outfile);
+// list receives the same polygons for the triangle stage.
+void export_polygons(output* out, polygon_list* list, std::FILE* con, const model_scan* s,
+                     const char* text, const char* outfile);

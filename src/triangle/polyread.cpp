@@ -6,33 +6,32 @@
 #include "text/words.h"
 #include "triangle/polygon_line.h"
 
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// Each corner's "%f %f %f " text, made once per polygon: a corner stands in
-// several triangles.
+// Each corner's "%f %f %f " text, made once: a corner stands in several
+// triangles. order follows the cuts: the corner of each place left.
 struct corner_texts {
-    char text[max_corners][3 * (float_text_max + 1)];
+    const char* text[max_corners];
     std::size_t size[max_corners];
-    int order[max_corners];  // the corner text of each place left in the polygon
+    int order[max_corners];
+    char own[max_corners][3 * (float_text_max + 1)];
 };
 
-void make_corner_texts(corner_texts* t, const Vector* poly, int count)
+std::size_t write_corner(char* out, const Vector* v)
 {
-    for (int i = 0; i < count; ++i) {
-        char* p = t->text[i];
-        for (float f : {poly[i].x, poly[i].y, poly[i].z}) {
-            p += write_float(p, f);
-            *p++ = ' ';
-        }
-        t->size[i] = static_cast<std::size_t>(p - t->text[i]);
-        t->order[i] = i;
+    char* p = out;
+    for (float f : {v->x, v->y, v->z}) {
+        p += write_float(p, f);
+        *p++ = ' ';
     }
+    return static_cast<std::size_t>(p - out);
 }
 
 void write_triangle_line(output* out, const corner_texts* t, int a, int b, int c)
@@ -47,10 +46,11 @@ void write_triangle_line(output* out, const corner_texts* t, int a, int b, int c
     output_commit(out, n);
 }
 
-// Cuts the polygon and writes its triangles; the corner texts follow the cuts.
+// Cuts the polygon and writes its triangles.
 void write_triangles(output* out, corner_texts* t, Vector* poly, int count)
 {
-    make_corner_texts(t, poly, count);
+    for (int i = 0; i < count; ++i)
+        t->order[i] = i;
     int polysize = count;
     Vector v1, v2, v3;
     int cut = -1;
@@ -69,11 +69,123 @@ void write_triangles(output* out, corner_texts* t, Vector* poly, int count)
     }
 }
 
+void write_name_line(output* out, std::string_view name)
+{
+    output_write(out, name.data(), name.size());
+    output_write(out, "\n", 1);
+}
+
+struct progress {
+    std::FILE* con;
+    long long cnt;    // polygons converted so far
+    bool live;        // flush each number (a terminal watches)
+    double shown;
+};
+
 double seconds_now()
 {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+void count_polygon(progress* p)
+{
+    ++p->cnt;
+    if (p->cnt % 10 != 0)
+        return;
+    std::fprintf(p->con, "%lld\r", p->cnt);
+    if (p->live) {
+        // Flushing every number would cost more than the work on big models.
+        double now = seconds_now();
+        if (now - p->shown >= 0.1) {
+            std::fflush(p->con);
+            p->shown = now;
+        }
+    }
+}
+
+// The polygons the conversion kept, as the file would give them.
+void triangulate_list(output* out, progress* prog, const polygon_list* list)
+{
+    std::vector<char> text(list->vertices.size() * 3 * (float_text_max + 1));
+    std::vector<std::size_t> start(list->vertices.size() + 1, 0);
+    char* p = text.data();
+    for (std::size_t i = 0; i < list->vertices.size(); ++i) {
+        p += write_corner(p, &list->vertices[i]);
+        start[i + 1] = static_cast<std::size_t>(p - text.data());
+    }
+    Vector poly[max_corners];
+    corner_texts texts;
+    const std::vector<int>& items = list->items;
+    for (std::size_t k = 0; k < items.size();) {
+        int item = items[k++];
+        if (item < 0) {
+            write_name_line(out, list->names[static_cast<std::size_t>(-1 - item)]);
+            continue;
+        }
+        const int* corners = items.data() + k;
+        k += static_cast<std::size_t>(item);
+        if (item > max_corners) {
+            std::fprintf(prog->con, "Polygon %lld too large (%d), skipping.\n", prog->cnt, item);
+            continue;
+        }
+        for (int i = 0; i < item; ++i) {
+            int v = corners[i];
+            poly[i] = list->vertices[static_cast<std::size_t>(v)];
+            texts.text[i] = text.data() + start[static_cast<std::size_t>(v)];
+            texts.size[i] = start[static_cast<std::size_t>(v) + 1] - start[static_cast<std::size_t>(v)];
+        }
+        write_triangles(out, &texts, poly, item);
+        count_polygon(prog);
+    }
+}
+
+// Whether the opened polygon file is, untouched, the one the list describes,
+// and the triangle file is another.
+bool list_matches(const polygon_list* list, const line_reader* in, const output* out)
+{
+    struct stat in_st, out_st;
+    if (!list || !list->usable || ::fstat(in->fd, &in_st) != 0 || ::fstat(out->fd, &out_st) != 0)
+        return false;
+    return S_ISREG(in_st.st_mode) && in_st.st_dev == list->device &&
+           in_st.st_ino == list->inode &&
+           static_cast<unsigned long long>(in_st.st_size) == list->bytes &&
+           !(out_st.st_dev == in_st.st_dev && out_st.st_ino == in_st.st_ino);
+}
+
+void triangulate_file(output* out, progress* prog, line_reader* in)
+{
+    Vector poly[max_corners];
+    corner_texts texts;
+    std::string_view line;
+    while (read_line(in, &line)) {
+        if (!is_polygon_line(line)) {
+            std::size_t after = 0;
+            std::string_view name = word_at(line, 0, &after);
+            if (!name.empty())
+                write_name_line(out, name);
+            continue;
+        }
+        std::string_view digits;
+        int count = polygon_count(line, &digits);
+        if (count > max_corners) {
+            std::fprintf(prog->con, "Polygon %lld too large (%.*s), skipping.\n", prog->cnt,
+                         static_cast<int>(digits.size()), digits.data());
+            continue;
+        }
+        if (!read_polygon_corners(poly, line, count)) {
+            std::fprintf(prog->con, "Polygon %lld has too few corners (%d), skipping.\n",
+                         prog->cnt, count);
+            continue;
+        }
+        for (int i = 0; i < count; ++i) {
+            texts.text[i] = texts.own[i];
+            texts.size[i] = write_corner(texts.own[i], &poly[i]);
+        }
+        write_triangles(out, &texts, poly, count);
+        count_polygon(prog);
+    }
 }
 
 [[noreturn]] void fail(const char* format, const char* name)
@@ -86,48 +198,11 @@ double seconds_now()
 
 void triangulate_lines(output* out, std::FILE* con, line_reader* in, bool show_progress)
 {
-    Vector poly[max_corners];
-    corner_texts texts;
-    long long cnt = 0;
-    double shown = 0.0;
-    std::string_view line;
-    while (read_line(in, &line)) {
-        if (!is_polygon_line(line)) {
-            std::size_t after = 0;
-            std::string_view name = word_at(line, 0, &after);
-            if (!name.empty()) {
-                output_write(out, name.data(), name.size());
-                output_write(out, "\n", 1);
-            }
-            continue;
-        }
-        std::string_view digits;
-        int count = polygon_count(line, &digits);
-        if (count > max_corners) {
-            std::fprintf(con, "Polygon %lld too large (%.*s), skipping.\n", cnt,
-                         static_cast<int>(digits.size()), digits.data());
-            continue;
-        }
-        if (!read_polygon_corners(poly, line, count)) {
-            std::fprintf(con, "Polygon %lld has too few corners (%d), skipping.\n", cnt, count);
-            continue;
-        }
-        write_triangles(out, &texts, poly, count);
-        ++cnt;
-        if (cnt % 10 == 0) {
-            std::fprintf(con, "%lld\r", cnt);
-            if (show_progress) {
-                double now = seconds_now();
-                if (now - shown >= 0.1) {
-                    std::fflush(con);
-                    shown = now;
-                }
-            }
-        }
-    }
+    progress prog{con, 0, show_progress, 0.0};
+    triangulate_file(out, &prog, in);
 }
 
-int polyread(int argc, char** argv)
+int polyread(int argc, char** argv, const polygon_list* known)
 {
     if (argc < 2) {
         std::printf("Usage: infile[.pol] [outfile[.raw]]\n");
@@ -148,7 +223,11 @@ int polyread(int argc, char** argv)
         fail("Unable to open output file '%s'\n", outfile.c_str());
     std::printf("Converting polygons to triangles...\n");
 
-    triangulate_lines(&out, stdout, &in, isatty(STDOUT_FILENO) != 0);
+    progress prog{stdout, 0, isatty(STDOUT_FILENO) != 0, 0.0};
+    if (list_matches(known, &in, &out))
+        triangulate_list(&out, &prog, known);
+    else
+        triangulate_file(&out, &prog, &in);
 
     bool read_failed = in.failed;
     reader_close(&in);

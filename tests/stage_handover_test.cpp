@@ -1,0 +1,91 @@
+// The command hands the polygons it wrote to the triangle stage in memory
+// when the polygon file is untouched; that must give exactly what reading
+// the file gives.
+
+#include "command_helpers.h"
+#include "triangle/polyread.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+
+namespace {
+
+std::string triangles_from_file_text(const std::string& pol)
+{
+    line_reader in;
+    reader_from_memory(&in, pol.data(), pol.size());
+    std::string raw;
+    output out;
+    output_to_memory(&out, &raw);
+    std::FILE* con = std::fopen("/dev/null", "w");
+    triangulate_lines(&out, con, &in, false);
+    std::fclose(con);
+    output_close(&out);
+    return raw;
+}
+
+// Vertices whose "%f" text reads back as another value (tiny, long, huge,
+// not finite), and faces of every size, many of them degenerate.
+std::string awkward_model(unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::string s;
+    const int vertices = 400;
+    for (int i = 0; i < vertices; ++i) {
+        char line[160];
+        switch (i % 8) {
+        case 0: std::snprintf(line, sizeof line, "v %.9g %.9g %.9g\n", unit(rng) * 1e-6, unit(rng), 0.0); break;
+        case 1: std::snprintf(line, sizeof line, "v %.9g %.9g %.9g\n", unit(rng) * 1e7, unit(rng) * 1e3, unit(rng)); break;
+        case 2: std::snprintf(line, sizeof line, "v %d %d 0\n", i % 5, (i / 5) % 3); break;  // collinear runs
+        case 3: std::snprintf(line, sizeof line, "v %.9g %.9g %.9g\n", unit(rng), unit(rng), unit(rng)); break;
+        case 4: std::snprintf(line, sizeof line, "v 1 1 1\n"); break;  // repeated corners
+        case 5: std::snprintf(line, sizeof line, "v %.12f %.12f 0.5\n", unit(rng) * 10, unit(rng) * 10); break;
+        case 6: std::snprintf(line, sizeof line, "v %s 1 2\n", i % 16 == 6 ? "nan" : "inf"); break;
+        default: std::snprintf(line, sizeof line, "v %.3f %.3f %.3f\n", unit(rng) * 100, unit(rng) * 100, 0.0); break;
+        }
+        s += line;
+    }
+    std::uniform_int_distribution<int> pick(1, vertices);
+    std::uniform_int_distribution<int> size(0, 20);
+    for (int g = 0; g < 6; ++g) {
+        s += "g part" + std::to_string(g % 4) + "\n";
+        for (int f = 0; f < 300; ++f) {
+            int n = size(rng);
+            std::string face = "f";
+            for (int k = 0; k < n; ++k)
+                face += ' ' + std::to_string(pick(rng)) + "/1/1";
+            s += face + "\n";
+        }
+    }
+    return s;
+}
+
+TEST(StageHandover, MemoryAndFileGiveTheSameTriangles)
+{
+    for (unsigned seed : {1u, 2u, 3u}) {
+        std::string dir = make_temp_dir();
+        write_file(dir + "/m.obj", awkward_model(seed));
+        command_result r = run_command(dir, {"m"});
+        ASSERT_EQ(r.status, 0) << "seed " << seed;
+        std::string raw = read_file(dir + "/m.raw");
+        EXPECT_GT(raw.size(), 1000u);
+        EXPECT_EQ(raw, triangles_from_file_text(read_file(dir + "/m.pol"))) << "seed " << seed;
+    }
+}
+
+TEST(StageHandover, TriangleFileNamedLikeThePolygonFileReadsWhatIsLeft)
+{
+    // The triangle file replaces the polygon file before it is read, so the
+    // stage reads an empty file, as reading it afresh must.
+    std::string dir = make_temp_dir();
+    write_file(dir + "/m.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\ng a\nf 1/ 2/ 3/\n");
+    command_result r = run_command(dir, {"m", "m.pol"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_file(dir + "/m.pol"), "");
+}
+
+}  // namespace
