@@ -1,9 +1,32 @@
 #include "text/line_split.h"
 
+#include <cstdint>
 #include <cstring>
+
+namespace {
+
+// Marks the bytes of x equal to b: the lowest marked byte is exact, which is
+// all a search for the first one needs.
+inline std::uint64_t bytes_equal(std::uint64_t x, unsigned char b)
+{
+    const std::uint64_t ones = 0x0101010101010101ULL;
+    std::uint64_t y = x ^ (ones * b);
+    return (y - ones) & ~y & (ones << 7);
+}
+
+}  // namespace
 
 const char* find_line_end(const char* p, const char* end)
 {
+    // Eight bytes a step: model files are mostly long face lines.
+    while (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        std::uint64_t found = bytes_equal(word, '\n') | bytes_equal(word, '\r');
+        if (found)
+            return p + (__builtin_ctzll(found) >> 3);
+        p += 8;
+    }
     while (p < end) {
         unsigned char c = static_cast<unsigned char>(*p);
         if (c <= '\r' && (c == '\n' || c == '\r'))
