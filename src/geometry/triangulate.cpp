@@ -86,34 +86,55 @@ constexpr double kNearEdgeSin2 = 1e-6;
 
 }  // namespace
 
+namespace {
+
+// v - p as the exact rules form it (the same code, so the same float bits),
+// widened to double, with its squared length. False when the squared length
+// is outside {0} and [kMinLen2, kMaxLen2] (NaN and infinities included).
+struct Offset {
+    double x, y, z, n;
+};
+
+inline bool offset(const Vector* v, const Vector* p, Offset* o) {
+    Vector w;
+    geom::sub(&w, v, p);
+    o->x = w.x;
+    o->y = w.y;
+    o->z = w.z;
+    o->n = o->x * o->x + o->y * o->y + o->z * o->z;
+    return o->n <= kMaxLen2 && (o->n >= kMinLen2 || o->n == 0.0);
+}
+
+}  // namespace
+
 int poly_inside_filter(const Vector* poly, int polysize, const Vector* v) {
     if (polysize <= 0) return 0;  // the exact rules run no edge: length 0
     if (polysize == 3 && geom::far_from_triangle(poly, v)) return 0;
     double sx = 0.0, sy = 0.0, sz = 0.0;
-    // v - p[0], kept to be the v1 of edge 0 and the v2 of the last edge.
-    Vector first;
-    geom::sub(&first, v, &poly[0]);
-    Vector a = first;
-    for (int i = 0; i < polysize; i++) {
-        Vector b;
-        if (i + 1 < polysize) geom::sub(&b, v, &poly[i + 1]);
-        else b = first;
-        const double x1 = a.x, y1 = a.y, z1 = a.z;
-        const double x2 = b.x, y2 = b.y, z2 = b.z;
-        a = b;
-        const double n1 = x1 * x1 + y1 * y1 + z1 * z1;
-        const double n2 = x2 * x2 + y2 * y2 + z2 * z2;
-        if (!(n1 <= kMaxLen2 && n2 <= kMaxLen2)) return -1;  // too long, inf or NaN
-        if (n1 == 0.0 || n2 == 0.0) continue;                 // exact term is zero
-        if (n1 < kMinLen2 || n2 < kMinLen2) return -1;
-        const double cx = y1 * z2 - z1 * y2;
-        const double cy = z1 * x2 - x1 * z2;
-        const double cz = x1 * y2 - y1 * x2;
-        if (cx == 0.0 && cy == 0.0 && cz == 0.0) continue;  // exact term is zero
+    // v - p[0] is the v1 of edge 0 and the v2 of the last edge.
+    Offset first, a, b;
+    if (!offset(v, &poly[0], &first)) return -1;
+    a = first;
+    for (int i = 0; i < polysize; i++, a = b) {
+        if (i + 1 < polysize) {
+            if (!offset(v, &poly[i + 1], &b)) return -1;
+        } else {
+            b = first;
+        }
+        const double cx = a.y * b.z - a.z * b.y;
+        const double cy = a.z * b.x - a.x * b.z;
+        const double cz = a.x * b.y - a.y * b.x;
         const double c2 = cx * cx + cy * cy + cz * cz;
-        if (c2 < kMinCross2) return -1;
-        const double d = x1 * x2 + y1 * y2 + z1 * z2;
-        if (d < 0.0 && c2 < kNearEdgeSin2 * (n1 * n2)) return -1;
+        if (c2 < kMinCross2) {
+            // Zero exactly when the cross product is (its components are
+            // multiples of 2^-298, their squares far above the double
+            // underflow), and then the exact term is zero: v1 or v2 zero, or
+            // the two parallel.
+            if (c2 == 0.0) continue;
+            return -1;
+        }
+        const double d = a.x * b.x + a.y * b.y + a.z * b.z;
+        if (d < 0.0 && c2 < kNearEdgeSin2 * (a.n * b.n)) return -1;
         const double k = geom::approx_angle_over(std::sqrt(c2), d);
         sx += cx * k;
         sy += cy * k;
