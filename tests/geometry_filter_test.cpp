@@ -33,7 +33,8 @@ const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 struct Tally {
     long cases = 0;
-    long decided = 0;  // answered by the filter alone
+    long decided = 0;           // answered by the filter alone
+    long portable_decided = 0;  // answered by the portable filter alone
 };
 
 // Compares the three entry points on one case; returns false on a mismatch.
@@ -41,8 +42,10 @@ bool agree(const Vector* poly, int n, const Vector& p, Tally* tally, const std::
     const int exact = poly_inside_exact(poly, n, &p);
     const int fast = poly_inside(poly, n, &p);
     const int filter = poly_inside_filter(poly, n, &p);
+    const int portable = poly_inside_filter_portable(poly, n, &p);
     tally->cases++;
     if (filter >= 0) tally->decided++;
+    if (portable >= 0) tally->portable_decided++;
     bool ok = true;
     if (fast != exact) {
         ADD_FAILURE() << what << ": poly_inside " << fast << " but exact " << exact;
@@ -51,6 +54,10 @@ bool agree(const Vector* poly, int n, const Vector& p, Tally* tally, const std::
     if (filter >= 0 && filter != exact) {
         ADD_FAILURE() << what << ": filter " << filter << " but exact " << exact << " (length "
                       << poly_inside_length(poly, n, &p) << ")";
+        ok = false;
+    }
+    if (portable >= 0 && portable != exact) {
+        ADD_FAILURE() << what << ": portable filter " << portable << " but exact " << exact;
         ok = false;
     }
     if (filter != -1 && filter != 0 && filter != 1) {
@@ -381,11 +388,32 @@ TEST(InsideFilterDifferential, ManySeededCasesAgree) {
         }
     }
     for (int kind = 0; kind < kKinds; kind++) {
-        std::printf("kind %d: %ld cases, %.1f%% decided by the filter\n", kind, per_kind[kind].cases,
-                    100.0 * per_kind[kind].decided / std::max(1L, per_kind[kind].cases));
+        const Tally& t = per_kind[kind];
+        std::printf("kind %d: %ld cases, %.1f%% decided by the filter (portable %.1f%%)\n", kind, t.cases,
+                    100.0 * t.decided / std::max(1L, t.cases), 100.0 * t.portable_decided / std::max(1L, t.cases));
+        // The two forms of the filter make the same checks: they decide the
+        // same cases but for the few at the very edge of the margin.
+        EXPECT_NEAR(t.decided, t.portable_decided, 1 + t.cases / 10000) << "kind " << kind;
     }
     // The filter does its job on ordinary polygons.
     EXPECT_GT(per_kind[0].decided, per_kind[0].cases / 2);
+}
+
+TEST(InsideFilterDifferential, LongOutlinesAgree) {
+    // More corners than the triangle stage ever passes (its array holds 17):
+    // the inclusion test has no limit of its own.
+    const std::uint64_t seed = geomtest::test_seed(0xF1173007);
+    Rng rng(seed);
+    Tally t;
+    const int kinds[] = {1, 4, 7};
+    for (long k = 0; k < 600 && !::testing::Test::HasFailure(); k++) {
+        const int kind = kinds[k % 3];
+        const int n = rng.range(18, 90);
+        const std::vector<Vector> poly = random_case(rng, kind, n);
+        for (const Vector& p : probe_points(rng, poly))
+            agree(poly.data(), static_cast<int>(poly.size()), p, &t, label("long", seed, k));
+    }
+    EXPECT_GT(t.decided, t.cases / 4);
 }
 
 TEST(InsideFilterDifferential, SweepAcrossTheThreshold) {

@@ -3,6 +3,9 @@
 #include "geometry/triangulate.h"
 
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "geometry/inside_filter.h"
 #include "geometry/vector_inline.h"
@@ -68,7 +71,10 @@ int poly_inside_exact(const Vector* poly, int polysize, const Vector* v) {
 //   the double acos and its rounding to float add 2.4e-7. The polynomial angle
 //   is within 2e-5 of the true one. So |t_i - a_i| < 1e-3 for every edge.
 // - Sum. Each float addition errs by 2^-24 of a partial sum no longer than
-//   k pi, in all < 1e-7 n^2; the final vect_mag adds 2^-24 relative.
+//   k pi, in all < 1e-7 n^2; the final vect_mag adds 2^-24 relative. The
+//   filter's own double arithmetic, in whatever order it adds (one edge or two
+//   at a time), errs by about 1e-15 relative.
+// tests/geometry_filter_test.cpp measures these bounds (worst term seen: 5e-4).
 // The allowance of 0.01 per edge is ten times the bound per edge. Edges where
 // the point lies near the segment (sin(theta) < 1e-3, d < 0) are left to the
 // exact rules anyway, as a margin where the exact term rests on last bits.
@@ -83,10 +89,6 @@ constexpr double kMinCross2 = 1e-60;
 // sin^2(theta) below which an edge seen from a point near its segment is left
 // to the exact rules.
 constexpr double kNearEdgeSin2 = 1e-6;
-
-}  // namespace
-
-namespace {
 
 // v - p as the exact rules form it (the same code, so the same float bits),
 // widened to double, with its squared length. False when the squared length
@@ -105,11 +107,9 @@ inline bool offset(const Vector* v, const Vector* p, Offset* o) {
     return o->n <= kMaxLen2 && (o->n >= kMinLen2 || o->n == 0.0);
 }
 
-}  // namespace
-
-int poly_inside_filter(const Vector* poly, int polysize, const Vector* v) {
-    if (polysize <= 0) return 0;  // the exact rules run no edge: length 0
-    if (polysize == 3 && geom::far_from_triangle(poly, v)) return 0;
+// The filter's sum, one edge at a time. Returns -1 when an edge is left to
+// the exact rules, else 0 with the approximate length squared in *a2.
+int filter_sum_scalar(const Vector* poly, int polysize, const Vector* v, double* a2) {
     double sx = 0.0, sy = 0.0, sz = 0.0;
     // v - p[0] is the v1 of edge 0 and the v2 of the last edge.
     Offset first, a, b;
@@ -140,13 +140,140 @@ int poly_inside_filter(const Vector* poly, int polysize, const Vector* v) {
         sy += cy * k;
         sz += cz * k;
     }
-    const double a2 = sx * sx + sy * sy + sz * sz;
+    *a2 = sx * sx + sy * sy + sz * sz;
+    return 0;
+}
+
+#if defined(__SSE2__)
+// The same sum two edges at a time (SSE2, part of every x86-64 processor):
+// the same checks and the same formulas lane by lane, only the order of the
+// final additions differs (a few double roundings, nothing the margin notices).
+// Edge i runs from offset i to offset i + 1, offset 0 closing the outline; for
+// an odd count one more edge from offset 0 to itself pads the last pair: its
+// cross product is zero, so it adds nothing. Lanes with a zero cross product
+// (0/0 in the angle formula) are cleared bitwise, NaN included.
+
+int filter_sum_sse2(const Vector* poly, int polysize, const Vector* v, double* a2) {
+    // Offset j (v - p[j], as the exact rules form it) in the low lanes of x,
+    // y, z; j >= polysize gives offset 0 again (the closing edge, the padding).
+    struct Lanes {
+        __m128d x, y, z;
+    };
+    Vector w;
+    geom::sub(&w, v, &poly[0]);
+    const Lanes first = {_mm_set_sd(w.x), _mm_set_sd(w.y), _mm_set_sd(w.z)};
+    auto get = [&](int j) -> Lanes {
+        if (j >= polysize) return first;
+        Vector u;
+        geom::sub(&u, v, &poly[j]);
+        return Lanes{_mm_set_sd(u.x), _mm_set_sd(u.y), _mm_set_sd(u.z)};
+    };
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d sign = _mm_set1_pd(-0.0);
+    const __m128d min_cross2 = _mm_set1_pd(kMinCross2);
+    const __m128d near_sin2 = _mm_set1_pd(kNearEdgeSin2);
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d pi = _mm_set1_pd(geom::filter_pi);
+    const __m128d half_pi = _mm_set1_pd(geom::filter_half_pi);
+    const __m128d c1 = _mm_set1_pd(0.9998660), c3 = _mm_set1_pd(-0.3302995), c5 = _mm_set1_pd(0.1801410),
+                  c7 = _mm_set1_pd(-0.0851330), c9 = _mm_set1_pd(0.0208351);
+    __m128d sx = zero, sy = zero, sz = zero, bad = zero;
+    const __m128d max_len2 = _mm_set1_pd(kMaxLen2);
+    const __m128d min_len2 = _mm_set1_pd(kMinLen2);
+    Lanes o_i = first;
+    for (int i = 0; i < polysize; i += 2) {
+        const Lanes o_j = get(i + 1), o_k = get(i + 2);
+        // Edges i and i + 1: from (o_i, o_j) to (o_j, o_k).
+        const __m128d ax = _mm_unpacklo_pd(o_i.x, o_j.x), ay = _mm_unpacklo_pd(o_i.y, o_j.y),
+                      az = _mm_unpacklo_pd(o_i.z, o_j.z);
+        const __m128d bx = _mm_unpacklo_pd(o_j.x, o_k.x), by = _mm_unpacklo_pd(o_j.y, o_k.y),
+                      bz = _mm_unpacklo_pd(o_j.z, o_k.z);
+        o_i = o_k;
+        const __m128d an = _mm_add_pd(_mm_add_pd(_mm_mul_pd(ax, ax), _mm_mul_pd(ay, ay)), _mm_mul_pd(az, az));
+        const __m128d bn = _mm_add_pd(_mm_add_pd(_mm_mul_pd(bx, bx), _mm_mul_pd(by, by)), _mm_mul_pd(bz, bz));
+        // Offsets out of range (NaN and infinities fail the first compare).
+        bad = _mm_or_pd(bad, _mm_cmpnle_pd(an, max_len2));
+        bad = _mm_or_pd(bad, _mm_cmpnle_pd(bn, max_len2));
+        bad = _mm_or_pd(bad, _mm_and_pd(_mm_cmplt_pd(an, min_len2), _mm_cmpneq_pd(an, zero)));
+        bad = _mm_or_pd(bad, _mm_and_pd(_mm_cmplt_pd(bn, min_len2), _mm_cmpneq_pd(bn, zero)));
+        const __m128d cx = _mm_sub_pd(_mm_mul_pd(ay, bz), _mm_mul_pd(az, by));
+        const __m128d cy = _mm_sub_pd(_mm_mul_pd(az, bx), _mm_mul_pd(ax, bz));
+        const __m128d cz = _mm_sub_pd(_mm_mul_pd(ax, by), _mm_mul_pd(ay, bx));
+        const __m128d c2 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(cx, cx), _mm_mul_pd(cy, cy)), _mm_mul_pd(cz, cz));
+        const __m128d is_zero = _mm_cmpeq_pd(c2, zero);
+        // Tiny but not zero: left to the exact rules.
+        bad = _mm_or_pd(bad, _mm_andnot_pd(is_zero, _mm_cmplt_pd(c2, min_cross2)));
+        const __m128d d = _mm_add_pd(_mm_add_pd(_mm_mul_pd(ax, bx), _mm_mul_pd(ay, by)), _mm_mul_pd(az, bz));
+        const __m128d d_neg = _mm_cmplt_pd(d, zero);
+        // Near the edge's segment (cross product not zero): left to the exact rules.
+        const __m128d near = _mm_and_pd(d_neg, _mm_cmplt_pd(c2, _mm_mul_pd(near_sin2, _mm_mul_pd(an, bn))));
+        bad = _mm_or_pd(bad, _mm_andnot_pd(is_zero, near));
+        // geom::approx_angle_over, lane by lane.
+        const __m128d s = _mm_sqrt_pd(c2);
+        const __m128d ad = _mm_andnot_pd(sign, d);
+        const __m128d s_big = _mm_cmpgt_pd(s, ad);
+        const __m128d mx = _mm_or_pd(_mm_and_pd(s_big, s), _mm_andnot_pd(s_big, ad));
+        const __m128d mn = _mm_or_pd(_mm_and_pd(s_big, ad), _mm_andnot_pd(s_big, s));
+        const __m128d inv = _mm_div_pd(one, _mm_mul_pd(s, mx));
+        const __m128d t = _mm_mul_pd(_mm_mul_pd(mn, s), inv);
+        const __m128d t2 = _mm_mul_pd(t, t);
+        __m128d p = _mm_add_pd(c7, _mm_mul_pd(t2, c9));
+        p = _mm_add_pd(c5, _mm_mul_pd(t2, p));
+        p = _mm_add_pd(c3, _mm_mul_pd(t2, p));
+        p = _mm_add_pd(c1, _mm_mul_pd(t2, p));
+        p = _mm_mul_pd(t, p);
+        const __m128d ang = _mm_or_pd(_mm_and_pd(s_big, _mm_sub_pd(half_pi, p)), _mm_andnot_pd(s_big, p));
+        const __m128d theta = _mm_or_pd(_mm_and_pd(d_neg, _mm_sub_pd(pi, ang)), _mm_andnot_pd(d_neg, ang));
+        const __m128d k = _mm_andnot_pd(is_zero, _mm_mul_pd(_mm_mul_pd(theta, mx), inv));
+        sx = _mm_add_pd(sx, _mm_mul_pd(cx, k));
+        sy = _mm_add_pd(sy, _mm_mul_pd(cy, k));
+        sz = _mm_add_pd(sz, _mm_mul_pd(cz, k));
+    }
+    if (_mm_movemask_pd(bad) != 0) return -1;
+    alignas(16) double lx[2], ly[2], lz[2];
+    _mm_store_pd(lx, sx);
+    _mm_store_pd(ly, sy);
+    _mm_store_pd(lz, sz);
+    const double tx = lx[0] + lx[1], ty = ly[0] + ly[1], tz = lz[0] + lz[1];
+    *a2 = tx * tx + ty * ty + tz * tz;
+    return 0;
+}
+#endif
+
+}  // namespace
+
+namespace {
+
+// The decision from the approximate length squared.
+int filter_decide(int polysize, double a2) {
     const double margin = geom::filter_allowance(polysize);
     const double hi = geom::filter_pi + margin;
     const double lo = geom::filter_pi - margin;
     if (a2 > hi * hi) return 1;
     if (lo > 0.0 && a2 < lo * lo) return 0;
     return -1;
+}
+
+}  // namespace
+
+int poly_inside_filter(const Vector* poly, int polysize, const Vector* v) {
+    if (polysize <= 0) return 0;  // the exact rules run no edge: length 0
+    if (polysize == 3 && geom::far_from_triangle(poly, v)) return 0;
+    double a2;
+#if defined(__SSE2__)
+    if (filter_sum_sse2(poly, polysize, v, &a2) < 0) return -1;
+#else
+    if (filter_sum_scalar(poly, polysize, v, &a2) < 0) return -1;
+#endif
+    return filter_decide(polysize, a2);
+}
+
+int poly_inside_filter_portable(const Vector* poly, int polysize, const Vector* v) {
+    if (polysize <= 0) return 0;
+    if (polysize == 3 && geom::far_from_triangle(poly, v)) return 0;
+    double a2;
+    if (filter_sum_scalar(poly, polysize, v, &a2) < 0) return -1;
+    return filter_decide(polysize, a2);
 }
 
 int poly_inside(const Vector* poly, int polysize, const Vector* v) {

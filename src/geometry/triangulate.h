@@ -15,6 +15,10 @@ int poly_inside_exact(const Vector* poly, int polysize, const Vector* v);
 // -1 when it leaves the decision to the exact rules.
 int poly_inside_filter(const Vector* poly, int polysize, const Vector* v);
 
+// The same filter one edge at a time, without SIMD: what poly_inside_filter
+// is where SSE2 is missing; exposed so that the tests check it everywhere.
+int poly_inside_filter_portable(const Vector* poly, int polysize, const Vector* v);
+
 // The length of the angle sum, the single-precision value that the exact rules
 // compare with the double-precision pi (Part 3.2, step 3).
 float poly_inside_length(const Vector* poly, int polysize, const Vector* v);
