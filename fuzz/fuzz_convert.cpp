@@ -6,11 +6,13 @@
 // groups in order; the polygon file has one section per listed group, in the
 // same order; every polygon line has exactly as many corners as its count;
 // and every corner is, text for text, one of the model's vertices. So no
-// number that is not in the model can reach the polygon file.
+// number that is not in the model can reach the polygon file. The polygons
+// handed to the triangle stage in memory must be those of the file.
 
 #include "convert/conversion.h"
 #include "fuzz_check.h"
 
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -128,6 +130,51 @@ void check_polygon_line(std::string_view line, const model_facts* m)
     fuzz_check(i == line.size(), "polygon line: more numbers than the count says");
 }
 
+bool same_bits(float a, float b)
+{
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
+// The polygons handed to the triangle stage in memory must be the polygon
+// file, line for line: the same names, the same counts, and each corner the
+// value that the triangle stage would read from the corner's text.
+void check_handover(const polygon_list* list, const std::vector<std::string_view>& written)
+{
+    fuzz_check(list->usable, "handover: a small model's list dropped");
+    std::size_t item = 0;
+    for (std::string_view line : written) {
+        fuzz_check(item < list->items.size(), "handover: the list ends before the file");
+        int head = list->items[item++];
+        if (head < 0) {
+            std::size_t name = static_cast<std::size_t>(-1 - head);
+            fuzz_check(name < list->names.size() && list->names[name] == line,
+                       "handover: a section name differs from the file's");
+            continue;
+        }
+        std::string copy(line);
+        const char* p = copy.c_str();
+        int count = -1;
+        int used = 0;
+        fuzz_check(std::sscanf(p, "%d%n", &count, &used) == 1 && count == head,
+                   "handover: a polygon's count differs from the file's");
+        p += used;
+        for (int c = 0; c < count; ++c) {
+            fuzz_check(item < list->items.size(), "handover: corners missing");
+            int index = list->items[item++];
+            fuzz_check(index >= 0 && static_cast<std::size_t>(index) < list->vertices.size(),
+                       "handover: a corner names no vertex");
+            float xyz[3];
+            fuzz_check(std::sscanf(p, "%f %f %f%n", &xyz[0], &xyz[1], &xyz[2], &used) == 3,
+                       "handover: corner text does not read");
+            p += used;
+            const Vector& v = list->vertices[static_cast<std::size_t>(index)];
+            fuzz_check(same_bits(v.x, xyz[0]) && same_bits(v.y, xyz[1]) && same_bits(v.z, xyz[2]),
+                       "handover: a corner differs from what its text reads as");
+        }
+    }
+    fuzz_check(item == list->items.size(), "handover: the list goes on past the file");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -195,5 +242,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz_check(section == m.listed.size(), "polygon file: a listed group without its section");
     // The faces before the first group line may go to two sections, no more.
     fuzz_check(polygon_lines <= 2 * m.face_lines, "polygon file: more polygons than faces");
+    check_handover(&list, written);
     return 0;
 }

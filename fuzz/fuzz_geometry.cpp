@@ -1,0 +1,202 @@
+// Arbitrary polygons of 0 to 20 corners through remove_triangle, cut until it
+// returns 0.
+//
+// The first byte gives the corner count (byte % 21) and how the corners are
+// coded (byte / 21 % 3):
+//   0: twelve bytes a corner, the bit patterns of x, y and z (NaN,
+//      infinities, subnormals and huge values all come this way);
+//   1: three bytes a corner, each a small whole number from -120 to 120, or
+//      one of a few chosen extremes; lines, repeats and planes come easily;
+//   2: six bytes a corner, each coordinate coded as in 1 and then moved by
+//      -128 to 127 steps of its last bit: almost on a line, almost equal.
+// Missing bytes read as 0. Bytes left after the corners give a point to test.
+//
+// Every call must either cut (three neighbouring corners of the polygon as it
+// was, in its order; polysize one less, 0 after the last three) or change
+// nothing; never more than n - 2 triangles. The fast inclusion test must give
+// the answer of the exact rules wherever it is asked (the given point, the
+// corners, the middles of the edges), neither form of its filter may claim a
+// wrong answer, and remove_triangle must cut exactly as remove_triangle_exact
+// does.
+
+#include "fuzz_check.h"
+#include "geometry/triangulate.h"
+
+#include <bit>
+#include <cfloat>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr int most_corners = 20;
+
+std::uint32_t bits_of(float f)
+{
+    return std::bit_cast<std::uint32_t>(f);
+}
+
+bool same_bits(const Vector& a, const Vector& b)
+{
+    return bits_of(a.x) == bits_of(b.x) && bits_of(a.y) == bits_of(b.y) && bits_of(a.z) == bits_of(b.z);
+}
+
+float small_number(std::uint8_t byte)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float extremes[] = {
+        std::numeric_limits<float>::quiet_NaN(), inf, -inf, FLT_MAX, -FLT_MAX,
+        std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::denorm_min(),
+        FLT_MIN, 1e30f, -1e30f, 1e-30f, 0.5f, -0.0f, 1e19f, 1e-19f,
+    };
+    int v = static_cast<std::int8_t>(byte);
+    if (v >= -120 && v <= 120)
+        return static_cast<float>(v);
+    int k = v > 120 ? v - 121 : v + 128 + 7;
+    return extremes[k % static_cast<int>(sizeof extremes / sizeof extremes[0])];
+}
+
+struct byte_source {
+    const std::uint8_t* p;
+    std::size_t left;
+};
+
+std::uint8_t next_byte(byte_source* s)
+{
+    if (s->left == 0)
+        return 0;
+    --s->left;
+    return *s->p++;
+}
+
+float next_float(byte_source* s, int coding)
+{
+    if (coding == 0) {
+        std::uint32_t u = 0;
+        for (int i = 0; i < 4; ++i)
+            u |= static_cast<std::uint32_t>(next_byte(s)) << (8 * i);
+        return std::bit_cast<float>(u);
+    }
+    float f = small_number(next_byte(s));
+    if (coding == 2) {
+        // Steps of the last bit, on the bit pattern: across zero this runs
+        // into the other sign's small numbers, which is as good a neighbour.
+        int steps = static_cast<std::int8_t>(next_byte(s));
+        f = std::bit_cast<float>(bits_of(f) + static_cast<std::uint32_t>(steps));
+    }
+    return f;
+}
+
+void check_inside(const Vector* poly, int polysize, const Vector* v)
+{
+    int exact = poly_inside_exact(poly, polysize, v);
+    fuzz_check(exact == 0 || exact == 1, "poly_inside_exact answers 0 or 1");
+    float length = poly_inside_length(poly, polysize, v);
+    fuzz_check(exact == (static_cast<double>(length) > 3.141592653589793 ? 1 : 0),
+               "poly_inside_exact agrees with its length");
+    int filter = poly_inside_filter(poly, polysize, v);
+    fuzz_check(filter == -1 || filter == exact, "the filter claims the wrong answer");
+    int portable = poly_inside_filter_portable(poly, polysize, v);
+    fuzz_check(portable == -1 || portable == exact, "the portable filter claims the wrong answer");
+    fuzz_check(poly_inside(poly, polysize, v) == exact, "poly_inside differs from the exact rules");
+}
+
+bool same_cut(int r1, int r2, const Vector* t1, const Vector* t2)
+{
+    return r1 == r2 && same_bits(t1[0], t2[0]) && same_bits(t1[1], t2[1]) && same_bits(t1[2], t2[2]);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    byte_source src{data, size};
+    std::uint8_t head = next_byte(&src);
+    const int count = head % (most_corners + 1);
+    const int coding = head / (most_corners + 1) % 3;
+    Vector corners[most_corners] = {};
+    for (int i = 0; i < count; ++i) {
+        float x = next_float(&src, coding);
+        float y = next_float(&src, coding);
+        float z = next_float(&src, coding);
+        corners[i] = Vector{x, y, z};
+    }
+    if (src.left > 0) {
+        Vector v{next_float(&src, coding), next_float(&src, coding), next_float(&src, coding)};
+        check_inside(corners, count, &v);
+    }
+    for (int i = 0; i < count; ++i) {
+        const Vector* a = &corners[i];
+        const Vector* b = &corners[(i + 1) % count];
+        Vector middle{(a->x + b->x) * 0.5f, (a->y + b->y) * 0.5f, (a->z + b->z) * 0.5f};
+        check_inside(corners, count, a);
+        check_inside(corners, count, &middle);
+    }
+
+    // One spare place past the corners: nothing may be written there.
+    Vector poly[most_corners + 1];
+    std::memcpy(poly, corners, sizeof corners);
+    const Vector guard{1.5f, -2.5f, 3.5f};
+    poly[most_corners] = guard;
+    std::vector<int> left;  // the original place of each corner still in the polygon
+    for (int i = 0; i < count; ++i)
+        left.push_back(i);
+    int polysize = count;
+    int triangles = 0;
+    // The reference cuts the same polygon beside it, step for step.
+    Vector twin[most_corners];
+    std::memcpy(twin, corners, sizeof corners);
+    int twin_size = count;
+    for (;;) {
+        Vector before[most_corners];
+        std::memcpy(before, poly, sizeof before);
+        const Vector mark{-7.0f, -7.0f, -7.0f};
+        Vector v1 = mark, v2 = mark, v3 = mark;
+        const int n = polysize;
+        int cut = -2;
+        int r = remove_triangle(poly, &polysize, &v1, &v2, &v3, &cut);
+        fuzz_check(same_bits(poly[most_corners], guard), "written past the polygon");
+        Vector t[3] = {v1, v2, v3};
+        Vector u[3] = {mark, mark, mark};
+        int twin_cut = -2;
+        int twin_r = remove_triangle_exact(twin, &twin_size, &u[0], &u[1], &u[2], &twin_cut);
+        fuzz_check(same_cut(r, twin_r, t, u) && cut == twin_cut && polysize == twin_size,
+                   "remove_triangle cuts otherwise than remove_triangle_exact");
+        for (int i = 0; i < polysize; ++i)
+            fuzz_check(same_bits(poly[i], twin[i]), "remove_triangle leaves another polygon");
+        if (r == 0) {
+            fuzz_check(polysize == n && cut == -2, "no cut: polysize or cut changed");
+            fuzz_check(same_bits(v1, mark) && same_bits(v2, mark) && same_bits(v3, mark),
+                       "no cut: a corner was handed back");
+            for (int i = 0; i < most_corners; ++i)
+                fuzz_check(same_bits(poly[i], before[i]), "no cut: the array changed");
+            fuzz_check(n != 3, "three corners always give their triangle");
+            break;
+        }
+        fuzz_check(r == 1, "remove_triangle answers 0 or 1");
+        fuzz_check(n >= 3, "a triangle from fewer than three corners");
+        ++triangles;
+        fuzz_check(triangles <= count - 2, "more than n - 2 triangles");
+        int a = 0, b = 1, c = 2;
+        if (n == 3) {
+            fuzz_check(cut == -1 && polysize == 0, "the last three corners: polysize 0");
+        } else {
+            fuzz_check(cut >= 0 && cut < n && polysize == n - 1, "a cut takes one corner");
+            a = (cut + n - 1) % n;
+            b = cut;
+            c = (cut + 1) % n;
+        }
+        fuzz_check(same_bits(v1, corners[left[a]]) && same_bits(v2, corners[left[b]]) &&
+                       same_bits(v3, corners[left[c]]),
+                   "a triangle of three neighbouring corners, in the polygon's order");
+        left.erase(left.begin() + b);
+        for (int i = 0; i < polysize; ++i)
+            fuzz_check(same_bits(poly[i], corners[left[i]]),
+                       "the polygon left is the old one without the cut corner");
+    }
+    if (count >= 3 && polysize == 0)
+        fuzz_check(triangles == count - 2, "a polygon used up gives n - 2 triangles");
+    return 0;
+}

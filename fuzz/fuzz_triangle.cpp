@@ -1,0 +1,187 @@
+// Arbitrary bytes as the polygon text, through the triangle stage.
+//
+// The target reads the polygon text itself, line by line with the stage's
+// rules (a digit-led line holding a blank is a polygon line, its corners read
+// by sscanf's "%f" from the blank in front of each), cuts each polygon with
+// remove_triangle and checks every cut: three corners that stand next to
+// each other in what is left of the polygon, handed back in its order, the
+// polygon one corner shorter, at most n - 2 triangles in all. From that it
+// writes the triangle file and the console text the stage must give, and
+// compares them byte for byte with what the stage gave.
+
+#include "fuzz_check.h"
+#include "geometry/triangulate.h"
+#include "triangle/polyread.h"
+
+#include <bit>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr int corner_limit = 17;
+
+bool same_bits(const Vector& a, const Vector& b)
+{
+    return std::bit_cast<std::uint32_t>(a.x) == std::bit_cast<std::uint32_t>(b.x) &&
+           std::bit_cast<std::uint32_t>(a.y) == std::bit_cast<std::uint32_t>(b.y) &&
+           std::bit_cast<std::uint32_t>(a.z) == std::bit_cast<std::uint32_t>(b.z);
+}
+
+// The count at the front of a polygon line: its digits without leading zeros
+// ("0" for zero) and its value, or corner_limit + 1 for anything larger.
+int leading_count(std::string_view line, std::string_view* digits)
+{
+    std::size_t end = 0;
+    while (end < line.size() && line[end] >= '0' && line[end] <= '9')
+        ++end;
+    std::size_t first = 0;
+    while (first + 1 < end && line[first] == '0')
+        ++first;
+    *digits = line.substr(first, end - first);
+    if (digits->size() > 2)
+        return corner_limit + 1;
+    int count = 0;
+    for (char c : *digits)
+        count = count * 10 + (c - '0');
+    return count > corner_limit ? corner_limit + 1 : count;
+}
+
+// The corners of a polygon line. Each is read from the blank in front of it:
+// index 1 for the first (2 when the count has two digits), then three blanks
+// on for each next one. False when the line has fewer than count.
+bool read_corners(Vector* poly, std::string_view line, int count)
+{
+    std::string copy(line);
+    std::size_t start = count > 9 ? 2 : 1;
+    for (int i = 0; i < count; ++i) {
+        if (start >= copy.size())
+            return false;
+        float x, y, z;
+        if (std::sscanf(copy.c_str() + start, "%f %f %f", &x, &y, &z) != 3)
+            return false;
+        poly[i] = Vector{x, y, z};
+        for (int j = 0; j < 3; ++j) {
+            std::size_t blank = copy.find(' ', start + 1);
+            start = blank == std::string::npos ? copy.size() : blank;
+        }
+    }
+    return true;
+}
+
+// Cuts the polygon to the end, checking every cut, and writes the triangles.
+void cut_polygon(std::string* raw, const Vector* corners, int count)
+{
+    Vector poly[corner_limit];
+    std::vector<int> left;  // the original place of each corner still in the polygon
+    for (int i = 0; i < count; ++i) {
+        poly[i] = corners[i];
+        left.push_back(i);
+    }
+    int polysize = count;
+    int triangles = 0;
+    for (;;) {
+        Vector before[corner_limit];
+        for (int i = 0; i < count; ++i)
+            before[i] = poly[i];
+        const Vector mark{-7.0f, -7.0f, -7.0f};
+        Vector v1 = mark, v2 = mark, v3 = mark;
+        int n = polysize;
+        int cut = -2;
+        int r = remove_triangle(poly, &polysize, &v1, &v2, &v3, &cut);
+        if (r == 0) {
+            fuzz_check(polysize == n && cut == -2, "no cut: the polygon changed");
+            fuzz_check(same_bits(v1, mark) && same_bits(v2, mark) && same_bits(v3, mark),
+                       "no cut: a corner was handed back");
+            for (int i = 0; i < count; ++i)
+                fuzz_check(same_bits(poly[i], before[i]), "no cut: the array changed");
+            fuzz_check(n != 3, "three corners always give their triangle");
+            break;
+        }
+        fuzz_check(r == 1, "result is 0 or 1");
+        fuzz_check(n >= 3, "a triangle from fewer than three corners");
+        ++triangles;
+        fuzz_check(triangles <= count - 2, "more than n - 2 triangles");
+        int a = 0, b = 1, c = 2;
+        if (n == 3) {
+            fuzz_check(cut == -1 && polysize == 0, "the last three corners: polysize 0");
+        } else {
+            fuzz_check(cut >= 0 && cut < n && polysize == n - 1, "a cut takes one corner");
+            a = (cut + n - 1) % n;
+            b = cut;
+            c = (cut + 1) % n;
+        }
+        fuzz_check(same_bits(v1, corners[left[a]]) && same_bits(v2, corners[left[b]]) &&
+                       same_bits(v3, corners[left[c]]),
+                   "a triangle of three neighbouring corners, in the polygon's order");
+        left.erase(left.begin() + b);
+        for (int i = 0; i < polysize; ++i)
+            fuzz_check(same_bits(poly[i], corners[left[i]]),
+                       "the polygon left is the old one without the cut corner");
+        *raw += fuzz_corner_text(v1.x, v1.y, v1.z);
+        *raw += fuzz_corner_text(v2.x, v2.y, v2.z);
+        *raw += fuzz_corner_text(v3.x, v3.y, v3.z);
+        *raw += '\n';
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    std::string_view text(reinterpret_cast<const char*>(data), size);
+    // One output for every run: its megabyte buffer, made afresh each time,
+    // would cost more than the stage itself.
+    static output out;
+    std::string raw;
+    output_to_memory(&out, &raw);
+    line_reader in;
+    reader_from_memory(&in, text.data(), text.size());
+    fuzz_console con;
+    fuzz_console_open(&con);
+    triangulate_lines(&out, con.file, &in, false);
+    output_flush(&out);
+    reader_close(&in);
+    std::string console = fuzz_console_close(&con);
+
+    std::string want_raw;
+    std::string want_console;
+    long long cnt = 0;
+    char message[128];
+    for (std::string_view line : fuzz_input_lines(text)) {
+        bool polygon = !line.empty() && line[0] >= '0' && line[0] <= '9' &&
+                       line.find(' ') != std::string_view::npos;
+        if (!polygon) {
+            std::size_t i = 0;
+            std::string_view name = fuzz_word(line, &i);
+            if (!name.empty()) {
+                want_raw += name;
+                want_raw += '\n';
+            }
+            continue;
+        }
+        std::string_view digits;
+        int count = leading_count(line, &digits);
+        if (count > corner_limit) {
+            want_console += "Polygon " + std::to_string(cnt) + " too large (" + std::string(digits) +
+                            "), skipping.\n";
+            continue;
+        }
+        Vector corners[corner_limit];
+        if (!read_corners(corners, line, count)) {
+            std::snprintf(message, sizeof message, "Polygon %lld has too few corners (%d), skipping.\n",
+                          cnt, count);
+            want_console += message;
+            continue;
+        }
+        cut_polygon(&want_raw, corners, count);
+        ++cnt;
+        if (cnt % 10 == 0)
+            want_console += std::to_string(cnt) + "\r";
+    }
+    fuzz_check(raw == want_raw, "triangle file differs from the lines read");
+    fuzz_check(console == want_console, "console text differs from the lines read");
+    return 0;
+}

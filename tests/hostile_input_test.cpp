@@ -1,0 +1,459 @@
+// Inputs that other programs write badly, or that nobody should write at all:
+// each must end with a clear message and status 0 or 1, and what is written
+// must hold only numbers the input supplies. Big inputs are made here, at
+// test time.
+
+#include "command_helpers.h"
+#include "triangle/polyread.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace std::string_literals;
+
+// The console text of a complete run up to the triangle stage's first line,
+// for a model whose faces name only vertices that exist.
+std::string conversion_text(const std::string& arg, const std::vector<std::string>& groups,
+                            long vertices)
+{
+    std::string s = title_text;
+    s += "\nReading " + arg + " for vertex count...\n";
+    for (std::size_t i = 0; i < groups.size(); ++i)
+        s += " " + std::to_string(i) + " " + groups[i] + "\n";
+    s += "Allocating memory for " + std::to_string(vertices) + " vertices.\n";
+    s += "Writing data to " + arg + ".pol.  Please wait...\n";
+    for (const std::string& g : groups)
+        s += "Working on " + g + "\n";
+    return s + "Converting polygons to triangles...\n";
+}
+
+// Compares texts too big for a full difference listing (whose cost grows
+// with the product of the lengths): names the first place they part.
+::testing::AssertionResult same_text(const std::string& got, const std::string& want)
+{
+    if (got == want)
+        return ::testing::AssertionSuccess();
+    std::size_t i = 0;
+    while (i < got.size() && i < want.size() && got[i] == want[i])
+        ++i;
+    std::size_t from = i < 40 ? 0 : i - 40;
+    return ::testing::AssertionFailure()
+           << "sizes " << got.size() << " and " << want.size() << "; first difference at byte " << i
+           << ":\n  got  ..." << got.substr(from, 80) << "\n  want ..." << want.substr(from, 80);
+}
+
+struct run_files {
+    command_result r;
+    std::string pol;
+    std::string raw;
+};
+
+// Writes the model as m.obj in a new folder and runs the command on it.
+run_files run_model(const std::string& model)
+{
+    std::string dir = make_temp_dir();
+    write_file(dir + "/m.obj", model);
+    run_files f;
+    f.r = run_command(dir, {"m"});
+    f.pol = read_file(dir + "/m.pol");
+    f.raw = read_file(dir + "/m.raw");
+    return f;
+}
+
+struct stage_result {
+    std::string raw;
+    std::string console;
+};
+
+// The triangle stage on a polygon text, in process.
+stage_result run_stage(const std::string& pol)
+{
+    line_reader in;
+    reader_from_memory(&in, pol.data(), pol.size());
+    stage_result r;
+    output out;
+    output_to_memory(&out, &r.raw);
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* con = open_memstream(&text, &size);
+    triangulate_lines(&out, con, &in, false);
+    std::fclose(con);
+    r.console.assign(text, size);
+    std::free(text);
+    output_close(&out);
+    reader_close(&in);
+    return r;
+}
+
+// A seeded byte stream, the same everywhere.
+struct byte_stream {
+    std::uint64_t state;
+};
+
+unsigned char next_byte(byte_stream* s)
+{
+    s->state = s->state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<unsigned char>(s->state >> 56);
+}
+
+const char* const t123 = "v 1 0 0\nv 0 1 0\nv 0 0 1\n";
+const char* const p1 = "1.000000 0.000000 0.000000 ";
+const char* const p2 = "0.000000 1.000000 0.000000 ";
+const char* const p3 = "0.000000 0.000000 1.000000 ";
+
+TEST(HostileInput, BinaryGarbageHoldsNoModel)
+{
+    // Every byte value, line ends and NUL included, but no line can begin
+    // with v, g or f: nothing in it is a vertex, a group or a face.
+    byte_stream s{1};
+    std::string garbage;
+    for (int i = 0; i < 1 << 16; ++i) {
+        unsigned char c = next_byte(&s);
+        garbage += c == 'v' || c == 'g' || c == 'f' ? 'x' : static_cast<char>(c);
+    }
+    run_files f = run_model(garbage);
+    EXPECT_EQ(f.r.status, 1);
+    EXPECT_EQ(f.r.out, title_text + "\nReading m for vertex count...\n"s +
+                           "Insufficient memory for vertices.\n");
+    EXPECT_EQ(f.pol, "");
+
+    // The same garbage as lines between the lines of a model changes nothing.
+    std::string model = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\ng box\nf 1/ 2/ 3/ 4/\ng lid\nf 4/ 3/ 2/\n";
+    std::string mixed;
+    std::size_t from = 0;
+    for (std::size_t at = 0; at < model.size(); at = model.find('\n', at) + 1) {
+        mixed += model.substr(at, model.find('\n', at) + 1 - at);
+        for (int k = 0; k < 1000; ++k, ++from) {
+            char c = garbage[from];
+            mixed += c == '\n' || c == '\r' ? '\n' : c;
+        }
+        mixed += '\n';
+    }
+    run_files clean = run_model(model);
+    run_files dirty = run_model(mixed);
+    EXPECT_EQ(clean.r.status, 0);
+    EXPECT_EQ(dirty.r.status, 0);
+    EXPECT_EQ(dirty.r.out, clean.r.out);
+    EXPECT_EQ(dirty.pol, clean.pol);
+    EXPECT_EQ(dirty.raw, clean.raw);
+    EXPECT_EQ(clean.raw, "box\n"s + "0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 1.000000 1.000000 0.000000 \n" +
+                             "0.000000 0.000000 0.000000 1.000000 1.000000 0.000000 0.000000 1.000000 0.000000 \n" +
+                             "lid\n0.000000 1.000000 0.000000 1.000000 1.000000 0.000000 1.000000 0.000000 0.000000 \n");
+}
+
+TEST(HostileInput, LineTextStopsAtItsFirstNul)
+{
+    std::string model = "v 1 2\0 3\n"
+                        "\0v 9 9 9\n"
+                        "v 4 5 6\n"
+                        "v 7 8 9\0 junk\n"
+                        "g a\0b c\n"
+                        "f 1/ 2/ 3/\0 2/\n"
+                        "f 3/ 2/\0 1/\n"s;
+    run_files f = run_model(model);
+    EXPECT_EQ(f.r.status, 0);
+    EXPECT_EQ(f.r.out, conversion_text("m", {"a"}, 3));
+    const std::string a = "1.000000 2.000000 0.000000 ", b = "4.000000 5.000000 6.000000 ",
+                      c = "7.000000 8.000000 9.000000 ";
+    EXPECT_EQ(f.pol, "a\n3 " + a + b + c + "\n2 " + c + b + "\n");
+    EXPECT_EQ(f.raw, "a\n" + a + b + c + "\n");
+
+    // The triangle stage by the same rule: a name or a polygon line ends at
+    // its NUL, and a line that begins with one is empty.
+    stage_result r = run_stage("box\0junk\n"
+                               "3 0 0 0 1 0 0 0 1 0\0 5 5 5\n"
+                               "4 0 0 0 1 0 0 1 1 0 \0 0 1 0\n"
+                               "\0" "3 0 0 0 1 0 0 0 1 0\n"s);
+    EXPECT_EQ(r.raw, "box\n0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000 1.000000 0.000000 \n");
+    EXPECT_EQ(r.console, "Polygon 1 has too few corners (4), skipping.\n");
+}
+
+TEST(HostileInput, LastLineWithoutItsNewlineCounts)
+{
+    // The face stands before the vertex it names, which ends the file.
+    run_files f = run_model("v 1 0 0\nv 0 1 0\ng a\nf 1/ 2/ 3/\nv 0 0 1");
+    EXPECT_EQ(f.r.status, 0);
+    EXPECT_EQ(f.pol, "a\n3 "s + p1 + p2 + p3 + "\n");
+    EXPECT_EQ(f.raw, "a\n"s + p1 + p2 + p3 + "\n");
+    f = run_model(t123 + "g a\nf 3/ 2/ 1/"s);
+    EXPECT_EQ(f.pol, "a\n3 "s + p3 + p2 + p1 + "\n");
+
+    EXPECT_EQ(run_stage("box\n3 0 0 1 0 1 0 1 0 0").raw, "box\n"s + p3 + p2 + p1 + "\n");
+    EXPECT_EQ(run_stage("box\n3 0 0 1 0 1 0 1 0 0 \nlid").raw, "box\n"s + p3 + p2 + p1 + "\nlid\n");
+}
+
+TEST(HostileInput, LinesOfTenMegabytes)
+{
+    // A number of ten million digits, ten million blanks between numbers, and
+    // a comment as long: each is one line, read whole.
+    const std::size_t ten_mb = 10u << 20;
+    std::string model = t123;
+    model += "v 0." + std::string(ten_mb, '0') + "1 2 3\n";
+    model += "v 1" + std::string(ten_mb, ' ') + "2 3\n";
+    model += "# " + std::string(ten_mb, 'v') + "\n";
+    model += "g a\nf 4/ 5/ 1/\n";
+    run_files f = run_model(model);
+    EXPECT_EQ(f.r.status, 0);
+    EXPECT_EQ(f.r.out, conversion_text("m", {"a"}, 5));
+    const std::string corners = "0.000000 2.000000 3.000000 1.000000 2.000000 3.000000 "s + p1;
+    EXPECT_TRUE(same_text(f.pol, "a\n3 " + corners + "\n"));
+    EXPECT_EQ(f.raw, "a\n" + corners + "\n");
+}
+
+TEST(HostileInput, FaceOfAHundredThousandEntries)
+{
+    std::string face = "f";
+    std::string polygon = "100000 ";
+    const char* corner[] = {p1, p2, p3};
+    for (int i = 0; i < 100000; ++i) {
+        face += " " + std::to_string(i % 3 + 1) + "/1/1";
+        polygon += corner[i % 3];
+    }
+    run_files f = run_model(t123 + "g a\n"s + face + "\nf 1/ 2/ 3/\n");
+    EXPECT_EQ(f.r.status, 0);
+    EXPECT_TRUE(same_text(f.pol, "a\n" + polygon + "\n3 " + p1 + p2 + p3 + "\n"));
+    // Far too large to cut; the face after it is kept.
+    EXPECT_EQ(f.r.out, conversion_text("m", {"a"}, 3) + "Polygon 0 too large (100000), skipping.\n");
+    EXPECT_EQ(f.raw, "a\n"s + p1 + p2 + p3 + "\n");
+}
+
+TEST(HostileInput, VertexNumbersOfThirtyDigits)
+{
+    const std::string zeros(29, '0');
+    std::string model = t123 + "g a\n"s;
+    model += "f " + zeros + "1/ " + zeros + "2/ " + zeros + "3/\n";   // line 5: 1, 2, 3
+    model += "f 1/ 123456789012345678901234567890/ 2/\n";              // line 6
+    model += "f 2/ " + zeros + "0/ 3/\n";                              // line 7
+    model += "f 999999999999999999999999999999/ 1/ 2/\n";              // line 8
+    model += "f 3/ 2/ 1" + zeros + "/\n";                              // line 9
+    run_files f = run_model(model);
+    EXPECT_EQ(f.r.status, 0);
+    std::string expected = conversion_text("m", {"a"}, 3);
+    expected.insert(expected.find("Converting"),
+                    "Face on line 6 names vertex 123456789012345678901234567890, which does not exist; face skipped.\n"
+                    "Face on line 7 names vertex " + zeros + "0, which does not exist; face skipped.\n"
+                    "Face on line 8 names vertex 999999999999999999999999999999, which does not exist; face skipped.\n"
+                    "Face on line 9 names vertex 1" + zeros + ", which does not exist; face skipped.\n");
+    EXPECT_EQ(f.r.out, expected);
+    EXPECT_EQ(f.pol, "a\n3 "s + p1 + p2 + p3 + "\n");
+}
+
+TEST(HostileInput, HundredThousandGroups)
+{
+    std::string model = t123;
+    std::string pol;
+    std::vector<std::string> groups;
+    for (int i = 0; i < 100000; ++i) {
+        std::string g = "g" + std::to_string(i);
+        groups.push_back(g);
+        model += "g " + g + "\n";
+        pol += g + "\n";
+        if (i % 10000 == 9999) {
+            model += "f 1/ 2/ 3/\n";
+            pol += "3 "s + p1 + p2 + p3 + "\n";
+        }
+    }
+    run_files f = run_model(model);
+    EXPECT_EQ(f.r.status, 0);
+    // Ten polygons: one progress number.
+    EXPECT_TRUE(same_text(f.r.out, conversion_text("m", groups, 3) + "10\r"));
+    EXPECT_TRUE(same_text(f.pol, pol));
+}
+
+TEST(HostileInput, GroupNamesOfTenThousandCharacters)
+{
+    // Names that differ only in their last or first character stay apart.
+    std::string body(9999, 'n');
+    std::string a = body + "a", b = body + "b", c = "c" + body;
+    std::string model = t123 + "g "s + a + "\nf 1/ 2/ 3/\ng " + b + "\nf 3/ 2/ 1/\ng " + c +
+                        "\ng " + a + "\nf 2/ 3/ 1/\n";
+    run_files f = run_model(model);
+    EXPECT_EQ(f.r.status, 0);
+    EXPECT_TRUE(same_text(f.r.out, conversion_text("m", {a, b, c}, 3)));
+    EXPECT_TRUE(same_text(f.pol, a + "\n3 " + p1 + p2 + p3 + "\n3 " + p2 + p3 + p1 + "\n" + b +
+                                     "\n3 " + p3 + p2 + p1 + "\n" + c + "\n"));
+    EXPECT_TRUE(same_text(f.raw, a + "\n" + p1 + p2 + p3 + "\n" + p2 + p3 + p1 + "\n" + b + "\n" + p3 +
+                                     p2 + p1 + "\n" + c + "\n"));
+}
+
+struct vertex_case {
+    const char* line;
+    const char* corner;  // the vertex as the polygon file writes it
+};
+
+TEST(HostileInput, VertexNumbersReadAsFormattedInputReadsThem)
+{
+    // A number that does not read stops the line; what it leaves unread keeps
+    // the previous vertex line's value (0 before the first).
+    const vertex_case cases[] = {
+        {"v 5", "5.000000 0.000000 0.000000 "},
+        {"v ", "5.000000 0.000000 0.000000 "},
+        {"v    ", "5.000000 0.000000 0.000000 "},
+        {"v 1 2 3", "1.000000 2.000000 3.000000 "},
+        {"v nan -nan inf", "nan -nan inf "},
+        {"v -Infinity INFINITY NaN", "-inf inf nan "},
+        {"v -NAN(0x1f) 5 5", "-nan inf nan "},  // the reading stops at the parenthesis
+        {"v 1e999 -1e999 1e-999", "inf -inf 0.000000 "},
+        {"v 3.4028236e38 -1e-50 1e-45", "inf -0.000000 0.000000 "},
+        {"v 0x1p3 0X10 0x.8", "8.000000 16.000000 0.500000 "},
+        {"v 1e 2", "1.000000 2.000000 0.500000 "},
+        {"v 1e+ 2 3", "1.000000 2.000000 3.000000 "},
+        {"v --3 5 6", "1.000000 2.000000 3.000000 "},
+        {"v . 5 6", "1.000000 2.000000 3.000000 "},
+        {"v 4 . 6", "4.000000 2.000000 3.000000 "},
+        {"v 0x 1 2", "4.000000 2.000000 3.000000 "},
+        {"v 00x1p1 7 7", "0.000000 2.000000 3.000000 "},
+        {"v 1,5 2,5 3,5", "1.000000 2.000000 3.000000 "},
+        {"v +.5 -.5e1 5.", "0.500000 -5.000000 5.000000 "},
+        {"v 7 8 9 10", "7.000000 8.000000 9.000000 "},
+        {"v\t1 1 1", nullptr},  // not a vertex line
+        {"v", nullptr},
+        {"vertex 1 1 1", nullptr},
+    };
+    std::string model;
+    std::string faces = "g a\n";
+    std::string pol = "a\n";
+    int vertices = 0;
+    for (const vertex_case& c : cases) {
+        model += c.line + "\n"s;
+        if (!c.corner)
+            continue;
+        ++vertices;
+        faces += "f " + std::to_string(vertices) + "/\n";
+        pol += "1 "s + c.corner + "\n";
+    }
+    run_files f = run_model(model + faces);
+    EXPECT_EQ(f.r.status, 0);
+    // Twenty one-corner polygons: no triangle, two progress numbers.
+    EXPECT_EQ(f.r.out, conversion_text("m", {"a"}, vertices) + "10\r20\r");
+    EXPECT_EQ(f.pol, pol);
+    EXPECT_EQ(f.raw, "a\n");
+}
+
+TEST(HostileInput, UnreadableModelFile)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads every file; the folder case stands in for it";
+    std::string dir = make_temp_dir();
+    write_file(dir + "/m.obj", t123 + "g a\nf 1/ 2/ 3/\n"s);
+    ASSERT_EQ(chmod((dir + "/m.obj").c_str(), 0), 0);
+    command_result r = run_command(dir, {"m"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, title_text + "Cannot open input file m.obj!\n"s);
+    EXPECT_FALSE(file_exists(dir + "/m.pol"));
+}
+
+TEST(HostileInput, OutputThatCannotBeCreated)
+{
+    const std::string model = t123 + "g a\nf 1/ 2/ 3/\n"s;
+    const std::string converted = conversion_text("m", {"a"}, 3);
+
+    // A polygon file whose name leads into a folder that does not exist.
+    std::string dir = make_temp_dir();
+    write_file(dir + "/m.obj", model);
+    ASSERT_EQ(symlink("missing/m.pol", (dir + "/m.pol").c_str()), 0);
+    command_result r = run_command(dir, {"m"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, title_text + "Cannot open output file m.pol!\n"s);
+
+    // A triangle file in a folder that does not exist: the polygon file is done.
+    dir = make_temp_dir();
+    write_file(dir + "/m.obj", model);
+    r = run_command(dir, {"m", "missing/out"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, converted.substr(0, converted.find("Converting")) +
+                         "Unable to open output file 'missing/out.raw'\n");
+    EXPECT_EQ(read_file(dir + "/m.pol"), "a\n3 "s + p1 + p2 + p3 + "\n");
+
+    if (geteuid() == 0)
+        return;  // root writes read-only files too
+    dir = make_temp_dir();
+    write_file(dir + "/m.obj", model);
+    write_file(dir + "/m.raw", "old\n");
+    ASSERT_EQ(chmod((dir + "/m.raw").c_str(), 0444), 0);
+    r = run_command(dir, {"m"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, converted.substr(0, converted.find("Converting")) +
+                         "Unable to open output file 'm.raw'\n");
+    EXPECT_EQ(read_file(dir + "/m.raw"), "old\n");
+}
+
+TEST(HostileInput, PolygonFileThatFailsToRead)
+{
+    // Reading a process's own memory from offset 0 fails, since nothing is
+    // mapped there: it stands in for a failing disk. The triangle file goes
+    // there too, so that the stage must read the polygon file itself.
+    if (access("/proc/self/mem", R_OK) != 0)
+        GTEST_SKIP() << "no /proc/self/mem here";
+    std::string dir = make_temp_dir();
+    write_file(dir + "/m.obj", "v 0 0 0\n");
+    ASSERT_EQ(symlink("/proc/self/mem", (dir + "/m.pol").c_str()), 0);
+    ASSERT_EQ(symlink("/proc/self/mem", (dir + "/m.raw").c_str()), 0);
+    command_result r = run_command(dir, {"m"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, conversion_text("m", {}, 1) + "Error reading m.pol\n");
+}
+
+TEST(HostileInput, PolygonCountsOutOfTheWay)
+{
+    // Seventeen corners on a parabola, a convex polygon: a fan of 15 triangles.
+    std::string c17 = "17 ";
+    std::string c16 = "17 ";
+    std::vector<std::string> corner;
+    for (int i = 0; i < 17; ++i) {
+        corner.push_back(std::to_string(i) + ".000000 " + std::to_string(i * i) + ".000000 0.000000 ");
+        c17 += corner.back();
+        if (i < 16)
+            c16 += corner.back();
+    }
+    std::string fan;
+    for (int i = 1; i + 1 < 17; ++i)
+        fan += corner[0] + corner[i] + corner[i + 1] + "\n";
+    const std::string tri = "3 0 0 1 0 1 0 1 0 0\n";
+    const std::string out = p3 + std::string(p2) + p1 + "\n";
+    stage_result r = run_stage("00 \n" + c17 + "\n" + c16 + "\n" +
+                               "-3 0 0 1 0 1 0 1 0 0\n"
+                               "-0 \n"
+                               "-99999999999 x\n" +
+                               "99999999999999999999999999999999 " + tri +
+                               "0000000000000000000000000000000000018 1 2 3\n" + tri);
+    EXPECT_EQ(r.raw, fan + "-3\n-0\n-99999999999\n" + out);
+    EXPECT_EQ(r.console, "Polygon 2 has too few corners (17), skipping.\n"
+                         "Polygon 2 too large (99999999999999999999999999999999), skipping.\n"
+                         "Polygon 2 too large (18), skipping.\n");
+}
+
+TEST(HostileInput, CrOnlyAndMixedLineEndingsReadAsLf)
+{
+    std::string lf = t123 + "g a b\nf 1/1/1 2/2/2 3/3/3\n\ng\nf 3/ 2/ 1/\n"s;
+    std::string cr, mixed;
+    int k = 0;
+    for (char ch : lf) {
+        cr += ch == '\n' ? '\r' : ch;
+        if (ch == '\n')
+            mixed += ++k % 3 == 0 ? "\r" : k % 3 == 1 ? "\r\n" : "\n";
+        else
+            mixed += ch;
+    }
+    run_files a = run_model(lf);
+    EXPECT_EQ(a.r.status, 0);
+    EXPECT_EQ(a.pol, "a\n3 "s + p1 + p2 + p3 + "\n3 " + p3 + p2 + p1 + "\n");
+    for (const std::string& model : {cr, mixed}) {
+        run_files b = run_model(model);
+        EXPECT_EQ(b.r.status, 0);
+        EXPECT_EQ(b.r.out, a.r.out);
+        EXPECT_EQ(b.pol, a.pol);
+        EXPECT_EQ(b.raw, a.raw);
+    }
+}
+
+}  // namespace
