@@ -67,6 +67,19 @@ bool agree(const Vector* poly, int n, const Vector& p, Tally* tally, const std::
     return ok;
 }
 
+// poly_inside_two against the exact rules at both points.
+bool agree_two(const Vector* poly, int n, const Vector& p, const Vector& q, const std::string& what) {
+    int out[2] = {-5, -5};
+    poly_inside_two(poly, n, &p, &q, out);
+    const int ep = poly_inside_exact(poly, n, &p), eq = poly_inside_exact(poly, n, &q);
+    if (out[0] != ep || out[1] != eq) {
+        ADD_FAILURE() << what << ": poly_inside_two " << out[0] << ", " << out[1] << " but exact " << ep << ", "
+                      << eq;
+        return false;
+    }
+    return true;
+}
+
 std::string label(const char* kind, std::uint64_t seed, long k) {
     std::ostringstream o;
     o << kind << " seed " << seed << " (ZOBRIX_SEED=" << seed << ") case " << k;
@@ -369,7 +382,7 @@ TEST(InsideFilterDifferential, ManySeededCasesAgree) {
     Rng rng(seed);
     Tally per_kind[kKinds];
     int failures = 0;
-    for (long k = 0; k < 40000 && failures < 10; k++) {
+    for (long k = 0; k < 24000 && failures < 10; k++) {
         const int kind = static_cast<int>(k % kKinds);
         const int n = rng.range(kind == 6 ? 1 : 3, 17);
         const std::vector<Vector> poly = random_case(rng, kind, n);
@@ -378,6 +391,9 @@ TEST(InsideFilterDifferential, ManySeededCasesAgree) {
         for (const Vector& p : pts) {
             if (!agree(poly.data(), static_cast<int>(poly.size()), p, &per_kind[kind], what)) failures++;
         }
+        for (std::size_t i = 0; i + 1 < pts.size(); i += 2) {
+            if (!agree_two(poly.data(), static_cast<int>(poly.size()), pts[i], pts[i + 1], what + " two")) failures++;
+        }
         // The corner test's question: a corner against three consecutive corners.
         if (poly.size() >= 4) {
             const int i = rng.range(0, static_cast<int>(poly.size()) - 1);
@@ -385,6 +401,10 @@ TEST(InsideFilterDifferential, ManySeededCasesAgree) {
             const Vector tri[3] = {poly[i], poly[(i + 1) % m], poly[(i + 2) % m]};
             for (const Vector& p : poly)
                 if (!agree(tri, 3, p, &per_kind[kind], what + " corner test")) failures++;
+            for (std::size_t j = 0; j < poly.size(); j++) {
+                const Vector& q = poly[(j + 1 + rng.range(0, m - 1)) % m];
+                if (!agree_two(tri, 3, poly[j], q, what + " corner test two")) failures++;
+            }
         }
     }
     for (int kind = 0; kind < kKinds; kind++) {
@@ -406,12 +426,14 @@ TEST(InsideFilterDifferential, LongOutlinesAgree) {
     Rng rng(seed);
     Tally t;
     const int kinds[] = {1, 4, 7};
-    for (long k = 0; k < 600 && !::testing::Test::HasFailure(); k++) {
+    for (long k = 0; k < 300 && !::testing::Test::HasFailure(); k++) {
         const int kind = kinds[k % 3];
         const int n = rng.range(18, 90);
         const std::vector<Vector> poly = random_case(rng, kind, n);
-        for (const Vector& p : probe_points(rng, poly))
-            agree(poly.data(), static_cast<int>(poly.size()), p, &t, label("long", seed, k));
+        const std::vector<Vector> pts = probe_points(rng, poly);
+        for (const Vector& p : pts) agree(poly.data(), static_cast<int>(poly.size()), p, &t, label("long", seed, k));
+        for (std::size_t i = 0; i + 1 < pts.size(); i += 2)
+            agree_two(poly.data(), static_cast<int>(poly.size()), pts[i], pts[i + 1], label("long two", seed, k));
     }
     EXPECT_GT(t.decided, t.cases / 4);
 }

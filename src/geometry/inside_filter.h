@@ -72,28 +72,49 @@ inline double filter_allowance(int n) {
 // as soon as R / D <= 0.498, D^2 >= 4.032 R^2. The test asks D^2 > 4.5 R^2
 // (double rounding of m, R and D is ~1e-15 relative), with every coordinate
 // finite and at most 1e14 in size (so |v1|^2, |v2|^2 <= 1e30) and D^2 >= 1e-10.
-inline bool far_from_triangle(const Vector* tri, const Vector* v) {
-    constexpr double kMaxCoord = 1e14;
-    constexpr double kMinDist2 = 1e-10;
-    constexpr double kFarRatio2 = 4.5;
-    const double ax = tri[0].x, ay = tri[0].y, az = tri[0].z;
-    const double bx = tri[1].x, by = tri[1].y, bz = tri[1].z;
-    const double cx = tri[2].x, cy = tri[2].y, cz = tri[2].z;
-    const double px = v->x, py = v->y, pz = v->z;
-    // Written so that NaN fails the test.
-    if (!(std::fabs(ax) <= kMaxCoord && std::fabs(ay) <= kMaxCoord && std::fabs(az) <= kMaxCoord &&
-          std::fabs(bx) <= kMaxCoord && std::fabs(by) <= kMaxCoord && std::fabs(bz) <= kMaxCoord &&
-          std::fabs(cx) <= kMaxCoord && std::fabs(cy) <= kMaxCoord && std::fabs(cz) <= kMaxCoord &&
-          std::fabs(px) <= kMaxCoord && std::fabs(py) <= kMaxCoord && std::fabs(pz) <= kMaxCoord))
-        return false;
+inline constexpr double far_max_coord = 1e14;
+inline constexpr double far_min_dist2 = 1e-10;
+inline constexpr double far_ratio2 = 4.5;
+
+// Every coordinate finite and at most far_max_coord in size (NaN fails).
+inline bool far_test_range(const Vector* p, int n) {
+    for (int i = 0; i < n; i++) {
+        if (!(std::fabs(p[i].x) <= far_max_coord && std::fabs(p[i].y) <= far_max_coord &&
+              std::fabs(p[i].z) <= far_max_coord))
+            return false;
+    }
+    return true;
+}
+
+// The centre m (the centroid, in double) of a triangle and far_ratio2 R^2.
+struct FarBall {
+    double mx, my, mz, limit2;
+    // D^2 >= far_min_dist2 and D^2 > far_ratio2 R^2, for a point whose
+    // coordinates (and the triangle's) passed far_test_range.
+    bool far(const Vector* v) const {
+        const double dx = v->x - mx, dy = v->y - my, dz = v->z - mz;
+        const double d2 = dx * dx + dy * dy + dz * dz;
+        return d2 >= far_min_dist2 && d2 > limit2;
+    }
+};
+
+inline FarBall far_ball(const Vector* tri) {
     const double third = 1.0 / 3.0;
-    const double mx = (ax + bx + cx) * third, my = (ay + by + cy) * third, mz = (az + bz + cz) * third;
-    const double ra = (ax - mx) * (ax - mx) + (ay - my) * (ay - my) + (az - mz) * (az - mz);
-    const double rb = (bx - mx) * (bx - mx) + (by - my) * (by - my) + (bz - mz) * (bz - mz);
-    const double rc = (cx - mx) * (cx - mx) + (cy - my) * (cy - my) + (cz - mz) * (cz - mz);
-    const double r2 = std::max(ra, std::max(rb, rc));
-    const double d2 = (px - mx) * (px - mx) + (py - my) * (py - my) + (pz - mz) * (pz - mz);
-    return d2 >= kMinDist2 && d2 > kFarRatio2 * r2;
+    FarBall f;
+    f.mx = (static_cast<double>(tri[0].x) + tri[1].x + tri[2].x) * third;
+    f.my = (static_cast<double>(tri[0].y) + tri[1].y + tri[2].y) * third;
+    f.mz = (static_cast<double>(tri[0].z) + tri[1].z + tri[2].z) * third;
+    double r2 = 0.0;
+    for (int k = 0; k < 3; k++) {
+        const double dx = tri[k].x - f.mx, dy = tri[k].y - f.my, dz = tri[k].z - f.mz;
+        r2 = std::max(r2, dx * dx + dy * dy + dz * dz);
+    }
+    f.limit2 = far_ratio2 * r2;
+    return f;
+}
+
+inline bool far_from_triangle(const Vector* tri, const Vector* v) {
+    return far_test_range(tri, 3) && far_test_range(v, 1) && far_ball(tri).far(v);
 }
 
 }  // namespace geom

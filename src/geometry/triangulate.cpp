@@ -238,6 +238,93 @@ int filter_sum_sse2(const Vector* poly, int polysize, const Vector* v, double* a
     *a2 = tx * tx + ty * ty + tz * tz;
     return 0;
 }
+
+// Two points against one polygon, a point per lane: edge i of lane 0 is seen
+// from p, of lane 1 from q, with the same checks and formulas as above. On
+// return ok[k] tells whether lane k's sum is valid (no check failed) and a2[k]
+// holds its approximate length squared.
+void filter_sum_sse2_two(const Vector* poly, int polysize, const Vector* p, const Vector* q, double a2[2],
+                         bool ok[2]) {
+    auto get = [&](int j, __m128d* x, __m128d* y, __m128d* z) {
+        Vector u, w;
+        geom::sub(&u, p, &poly[j]);
+        geom::sub(&w, q, &poly[j]);
+        *x = _mm_set_pd(w.x, u.x);
+        *y = _mm_set_pd(w.y, u.y);
+        *z = _mm_set_pd(w.z, u.z);
+    };
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d sign = _mm_set1_pd(-0.0);
+    const __m128d min_cross2 = _mm_set1_pd(kMinCross2);
+    const __m128d near_sin2 = _mm_set1_pd(kNearEdgeSin2);
+    const __m128d max_len2 = _mm_set1_pd(kMaxLen2);
+    const __m128d min_len2 = _mm_set1_pd(kMinLen2);
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d pi = _mm_set1_pd(geom::filter_pi);
+    const __m128d half_pi = _mm_set1_pd(geom::filter_half_pi);
+    const __m128d c1 = _mm_set1_pd(0.9998660), c3 = _mm_set1_pd(-0.3302995), c5 = _mm_set1_pd(0.1801410),
+                  c7 = _mm_set1_pd(-0.0851330), c9 = _mm_set1_pd(0.0208351);
+    __m128d sx = zero, sy = zero, sz = zero, bad = zero;
+    __m128d fx, fy, fz;
+    get(0, &fx, &fy, &fz);
+    __m128d ax = fx, ay = fy, az = fz;
+    __m128d an = _mm_add_pd(_mm_add_pd(_mm_mul_pd(ax, ax), _mm_mul_pd(ay, ay)), _mm_mul_pd(az, az));
+    bad = _mm_or_pd(bad, _mm_cmpnle_pd(an, max_len2));
+    bad = _mm_or_pd(bad, _mm_and_pd(_mm_cmplt_pd(an, min_len2), _mm_cmpneq_pd(an, zero)));
+    const __m128d fn = an;
+    for (int i = 0; i < polysize; i++) {
+        __m128d bx, by, bz, bn;
+        if (i + 1 < polysize) {
+            get(i + 1, &bx, &by, &bz);
+            bn = _mm_add_pd(_mm_add_pd(_mm_mul_pd(bx, bx), _mm_mul_pd(by, by)), _mm_mul_pd(bz, bz));
+            bad = _mm_or_pd(bad, _mm_cmpnle_pd(bn, max_len2));
+            bad = _mm_or_pd(bad, _mm_and_pd(_mm_cmplt_pd(bn, min_len2), _mm_cmpneq_pd(bn, zero)));
+        } else {
+            bx = fx;
+            by = fy;
+            bz = fz;
+            bn = fn;
+        }
+        const __m128d cx = _mm_sub_pd(_mm_mul_pd(ay, bz), _mm_mul_pd(az, by));
+        const __m128d cy = _mm_sub_pd(_mm_mul_pd(az, bx), _mm_mul_pd(ax, bz));
+        const __m128d cz = _mm_sub_pd(_mm_mul_pd(ax, by), _mm_mul_pd(ay, bx));
+        const __m128d c2 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(cx, cx), _mm_mul_pd(cy, cy)), _mm_mul_pd(cz, cz));
+        const __m128d is_zero = _mm_cmpeq_pd(c2, zero);
+        bad = _mm_or_pd(bad, _mm_andnot_pd(is_zero, _mm_cmplt_pd(c2, min_cross2)));
+        const __m128d d = _mm_add_pd(_mm_add_pd(_mm_mul_pd(ax, bx), _mm_mul_pd(ay, by)), _mm_mul_pd(az, bz));
+        const __m128d d_neg = _mm_cmplt_pd(d, zero);
+        const __m128d near = _mm_and_pd(d_neg, _mm_cmplt_pd(c2, _mm_mul_pd(near_sin2, _mm_mul_pd(an, bn))));
+        bad = _mm_or_pd(bad, _mm_andnot_pd(is_zero, near));
+        const __m128d s = _mm_sqrt_pd(c2);
+        const __m128d ad = _mm_andnot_pd(sign, d);
+        const __m128d s_big = _mm_cmpgt_pd(s, ad);
+        const __m128d mx = _mm_or_pd(_mm_and_pd(s_big, s), _mm_andnot_pd(s_big, ad));
+        const __m128d mn = _mm_or_pd(_mm_and_pd(s_big, ad), _mm_andnot_pd(s_big, s));
+        const __m128d inv = _mm_div_pd(one, _mm_mul_pd(s, mx));
+        const __m128d t = _mm_mul_pd(_mm_mul_pd(mn, s), inv);
+        const __m128d t2 = _mm_mul_pd(t, t);
+        __m128d pp = _mm_add_pd(c7, _mm_mul_pd(t2, c9));
+        pp = _mm_add_pd(c5, _mm_mul_pd(t2, pp));
+        pp = _mm_add_pd(c3, _mm_mul_pd(t2, pp));
+        pp = _mm_add_pd(c1, _mm_mul_pd(t2, pp));
+        pp = _mm_mul_pd(t, pp);
+        const __m128d ang = _mm_or_pd(_mm_and_pd(s_big, _mm_sub_pd(half_pi, pp)), _mm_andnot_pd(s_big, pp));
+        const __m128d theta = _mm_or_pd(_mm_and_pd(d_neg, _mm_sub_pd(pi, ang)), _mm_andnot_pd(d_neg, ang));
+        const __m128d k = _mm_andnot_pd(is_zero, _mm_mul_pd(_mm_mul_pd(theta, mx), inv));
+        sx = _mm_add_pd(sx, _mm_mul_pd(cx, k));
+        sy = _mm_add_pd(sy, _mm_mul_pd(cy, k));
+        sz = _mm_add_pd(sz, _mm_mul_pd(cz, k));
+        ax = bx;
+        ay = by;
+        az = bz;
+        an = bn;
+    }
+    const __m128d len2 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(sx, sx), _mm_mul_pd(sy, sy)), _mm_mul_pd(sz, sz));
+    _mm_storeu_pd(a2, len2);
+    const int m = _mm_movemask_pd(bad);
+    ok[0] = (m & 1) == 0;
+    ok[1] = (m & 2) == 0;
+}
 #endif
 
 }  // namespace
@@ -281,11 +368,83 @@ int poly_inside(const Vector* poly, int polysize, const Vector* v) {
     return r >= 0 ? r : poly_inside_exact(poly, polysize, v);
 }
 
+namespace {
+
+// Both points through the filter together, without the far test; the exact
+// rules for a point the filter leaves undecided.
+void inside_two_no_far(const Vector* poly, int polysize, const Vector* p, const Vector* q, int out[2]) {
+    if (polysize <= 0) {
+        out[0] = out[1] = 0;
+        return;
+    }
+#if defined(__SSE2__)
+    double a2[2];
+    bool ok[2];
+    filter_sum_sse2_two(poly, polysize, p, q, a2, ok);
+    const int r0 = ok[0] ? filter_decide(polysize, a2[0]) : -1;
+    const int r1 = ok[1] ? filter_decide(polysize, a2[1]) : -1;
+#else
+    double a2;
+    const int r0 = filter_sum_scalar(poly, polysize, p, &a2) < 0 ? -1 : filter_decide(polysize, a2);
+    const int r1 = filter_sum_scalar(poly, polysize, q, &a2) < 0 ? -1 : filter_decide(polysize, a2);
+#endif
+    out[0] = r0 >= 0 ? r0 : poly_inside_exact(poly, polysize, p);
+    out[1] = r1 >= 0 ? r1 : poly_inside_exact(poly, polysize, q);
+}
+
+}  // namespace
+
+void poly_inside_two(const Vector* poly, int polysize, const Vector* p, const Vector* q, int out[2]) {
+    // The far test first, point by point (it answers only 0).
+    const bool far_p = polysize == 3 && geom::far_from_triangle(poly, p);
+    const bool far_q = polysize == 3 && geom::far_from_triangle(poly, q);
+    if (far_p || far_q) {
+        out[0] = far_p ? 0 : poly_inside(poly, polysize, p);
+        out[1] = far_q ? 0 : poly_inside(poly, polysize, q);
+        return;
+    }
+    inside_two_no_far(poly, polysize, p, q, out);
+}
+
 // ---------------------------------------------------------------- ear clipping
 
 namespace {
 
-template <int (*Inside)(const Vector*, int, const Vector*)>
+// The corner test of a candidate, fast form: the same answer as asking
+// poly_inside of the triangle at every other corner. The far test's range
+// check is made once per call (in_range) and its ball once per candidate; the
+// corners that are not far go through the filter two at a time. Every answer
+// is a pure function of its inputs, so the order of the questions does not
+// matter, only that any corner inside fails the candidate.
+bool holds_corner_fast(const Vector* poly, int n, const Vector* tri, int a, int b, int c, bool in_range) {
+    geom::FarBall ball{};
+    if (in_range) ball = geom::far_ball(tri);
+    int pending = -1;
+    for (int j = 0; j < n; j++) {
+        if (j == a || j == b || j == c) continue;
+        if (in_range && ball.far(&poly[j])) continue;
+        if (pending < 0) {
+            pending = j;
+            continue;
+        }
+        int r[2];
+        inside_two_no_far(tri, 3, &poly[pending], &poly[j], r);
+        pending = -1;
+        if (r[0] || r[1]) return true;
+    }
+    if (pending >= 0) {
+        double a2;
+#if defined(__SSE2__)
+        const int f = filter_sum_sse2(tri, 3, &poly[pending], &a2) < 0 ? -1 : filter_decide(3, a2);
+#else
+        const int f = filter_sum_scalar(tri, 3, &poly[pending], &a2) < 0 ? -1 : filter_decide(3, a2);
+#endif
+        return (f >= 0 ? f : poly_inside_exact(tri, 3, &poly[pending])) != 0;
+    }
+    return false;
+}
+
+template <int (*Inside)(const Vector*, int, const Vector*), bool Fast>
 int remove_triangle_with(Vector* poly, int* polysize, Vector* v1, Vector* v2, Vector* v3, int* cut) {
     const int n = *polysize;
     if (n < 3) return 0;
@@ -299,6 +458,7 @@ int remove_triangle_with(Vector* poly, int* polysize, Vector* v1, Vector* v2, Ve
     }
     Vector tri[3];
     Vector center;
+    const bool in_range = Fast && geom::far_test_range(poly, n);
     for (int i = 0; i < n; i++) {
         const int a = i;
         const int b = (i + 1) % n;
@@ -318,11 +478,15 @@ int remove_triangle_with(Vector* poly, int* polysize, Vector* v1, Vector* v2, Ve
 
         // Corner test: no other corner (by index) inside the triangle.
         bool holds_corner = false;
-        for (int j = 0; j < n; j++) {
-            if (j == a || j == b || j == c) continue;
-            if (Inside(tri, 3, &poly[j])) {
-                holds_corner = true;
-                break;
+        if (Fast) {
+            holds_corner = holds_corner_fast(poly, n, tri, a, b, c, in_range);
+        } else {
+            for (int j = 0; j < n; j++) {
+                if (j == a || j == b || j == c) continue;
+                if (Inside(tri, 3, &poly[j])) {
+                    holds_corner = true;
+                    break;
+                }
             }
         }
         if (holds_corner) continue;
@@ -342,9 +506,9 @@ int remove_triangle_with(Vector* poly, int* polysize, Vector* v1, Vector* v2, Ve
 }  // namespace
 
 int remove_triangle(Vector* poly, int* polysize, Vector* v1, Vector* v2, Vector* v3, int* cut) {
-    return remove_triangle_with<poly_inside>(poly, polysize, v1, v2, v3, cut);
+    return remove_triangle_with<poly_inside, true>(poly, polysize, v1, v2, v3, cut);
 }
 
 int remove_triangle_exact(Vector* poly, int* polysize, Vector* v1, Vector* v2, Vector* v3, int* cut) {
-    return remove_triangle_with<poly_inside_exact>(poly, polysize, v1, v2, v3, cut);
+    return remove_triangle_with<poly_inside_exact, false>(poly, polysize, v1, v2, v3, cut);
 }

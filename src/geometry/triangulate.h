@@ -8,6 +8,10 @@
 // of poly_inside_exact.
 int poly_inside(const Vector* poly, int polysize, const Vector* v);
 
+// poly_inside at two points: out[0] for p, out[1] for q (the filter takes
+// both at once).
+void poly_inside_two(const Vector* poly, int polysize, const Vector* p, const Vector* q, int out[2]);
+
 // Part 3.2 exactly as written, every time.
 int poly_inside_exact(const Vector* poly, int polysize, const Vector* v);
 
