@@ -250,7 +250,7 @@ TEST(InsideFilterBounds, PolynomialArctangentWithinItsErrorBound) {
     EXPECT_LE(worst_over, geom::atan_unit_error + 1e-12) << "worst " << worst_over;
 }
 
-// One edge's exact term, by the rules of Part 3.2 step 2 (public operations).
+// One edge's exact term, by the exact rules (public operations).
 Vector exact_term(const Vector& v1, const Vector& v2) {
     Vector cross;
     cross_prod(&cross, &v1, &v2);
@@ -533,7 +533,7 @@ TEST(InsideFilterDifferential, SpecPolygonsMatchTheExactOnlyVariant) {
         {vec(0, 0, 0), vec(1, 0, 0), vec(1, 1, 1), vec(0, 1, 0)},
         {vec(2, 2, 2), vec(2, 2, 2), vec(2, 2, 2)},
     };
-    for (const auto& p : polys) expect_same_runs(p, "spec polygon", &triangles);
+    for (const auto& p : polys) expect_same_runs(p, "example polygon", &triangles);
     EXPECT_EQ(triangles, 2 + 2 + 2 + 3 + 0 + 2 + 1);
 }
 

@@ -1,5 +1,5 @@
-// Part 3.1 (vector arithmetic) and Part 3.2 (polygon inclusion test): the
-// spec's examples as tables, checked to the bit where bits are given, and
+// Vector arithmetic and the polygon inclusion test: the worked
+// examples as tables, checked to the bit where bits are given, and
 // witnesses of the rounding rules (values where another rounding gives other
 // bits).
 
@@ -24,7 +24,7 @@ constexpr std::uint32_t kBelowPiBits = 0x40490FDA;      // 3.1415925
 constexpr std::uint32_t kHalfPiBits = 0x3FC90FDB;       // 1.5707964
 constexpr std::uint32_t kSmallAngleBits = 0x39B504F3;   // 0.00034526698
 
-// ---------------------------------------------------------------- Part 3.1
+// ---------------------------------------------------------------- vector arithmetic
 
 TEST(VectorOps, InitAndCopy) {
     Vector v{9, 9, 9};
@@ -201,7 +201,7 @@ TEST(VectorOps, AngleNeverLeavesItsRange) {
     }
 }
 
-// ---------------------------------------------------------------- Part 3.2
+// ---------------------------------------------------------------- inclusion test
 
 const std::vector<Vector> kSquare = {vec(0, 0, 0), vec(1, 0, 0), vec(1, 1, 0), vec(0, 1, 0)};
 const std::vector<Vector> kSquareReversed = {vec(0, 1, 0), vec(1, 1, 0), vec(1, 0, 0), vec(0, 0, 0)};

@@ -1,4 +1,4 @@
-// Part 3.3 (ear-clipping triangulation): the spec's examples, property tests
+// Ear-clipping triangulation: the worked examples, property tests
 // on many generated polygons, and non-finite and extreme coordinates.
 //
 // The property tests print their seed on failure; set ZOBRIX_SEED to replay.

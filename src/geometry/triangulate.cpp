@@ -1,4 +1,4 @@
-// Part 3.2: polygon inclusion test; Part 3.3: ear-clipping triangulation.
+// The angle-sum inclusion test and ear clipping built on it.
 
 #include "geometry/triangulate.h"
 

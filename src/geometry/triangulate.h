@@ -12,7 +12,7 @@ int poly_inside(const Vector* poly, int polysize, const Vector* v);
 // both at once).
 void poly_inside_two(const Vector* poly, int polysize, const Vector* p, const Vector* q, int out[2]);
 
-// Part 3.2 exactly as written, every time.
+// The exact rounding rules, every time: the reference poly_inside must match.
 int poly_inside_exact(const Vector* poly, int polysize, const Vector* v);
 
 // The filter alone: 1 or 0 when it is certain of poly_inside_exact's answer,
@@ -24,7 +24,7 @@ int poly_inside_filter(const Vector* poly, int polysize, const Vector* v);
 int poly_inside_filter_portable(const Vector* poly, int polysize, const Vector* v);
 
 // The length of the angle sum, the single-precision value that the exact rules
-// compare with the double-precision pi (Part 3.2, step 3).
+// compare with the double-precision pi.
 float poly_inside_length(const Vector* poly, int polysize, const Vector* v);
 
 // Cuts one ear off the polygon: on 1, v1 v2 v3 hold the triangle in the

@@ -1,4 +1,4 @@
-// Part 3.1: vector arithmetic. The operations live in vector_inline.h (shared
+// Vector arithmetic. The operations live in vector_inline.h (shared
 // with the inclusion test); these are their public, out-of-line names.
 
 #include "geometry/vector.h"

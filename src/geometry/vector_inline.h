@@ -1,11 +1,11 @@
 #pragma once
 
-// The vector operations of Part 3.1 as inline functions, so that the
+// The vector operations as inline functions, so that the
 // inclusion test and the ear clipping (triangulate.cpp) can use them without a
 // call per operation. vector.cpp exposes them under their public names; both
 // are the same code, so the rounding is the same wherever they are used.
 //
-// Rounding rules (Part 3.1): every product, sum, difference and quotient is
+// Rounding rules: every product, sum, difference and quotient is
 // formed in `ext` (x87 double-extended, 64-bit significand); a value is rounded
 // to float only where it is stored into a Vector component or a float local,
 // and to double only for the arguments of the square root and the arc cosine.
@@ -37,9 +37,9 @@ using ext = long double;
 
 // The single-precision number nearest pi, slightly above pi.
 inline constexpr float pi_float = std::bit_cast<float>(std::uint32_t{0x40490FDBu});
-// The double-precision pi of the comparison in Part 3.2.
+// The double-precision pi that the inclusion test compares the length with.
 inline constexpr double pi_double = 3.141592653589793;
-// The single-precision one third of the centroid (Part 3.3).
+// The single-precision one third that scales the centroid (a product, not a division by 3).
 inline constexpr float one_third = std::bit_cast<float>(std::uint32_t{0x3EAAAAABu});
 
 inline void init(Vector* v, float x, float y, float z) {
