@@ -63,7 +63,7 @@ int main(int argc, char** argv)
         fail("Cannot open output file %s!\n", outfile.c_str());
 
     polygon_list list;
-    if (convert_model(&out, &list, stdout, text.data.get(), text.size, argv[1], outfile.c_str()) != 0)
+    if (convert_model(&out, &list, stdout, text.data, text.size, argv[1], outfile.c_str()) != 0)
         std::exit(1);
     output_flush(&out);
     note_polygon_file(&list, out.fd);
@@ -71,6 +71,6 @@ int main(int argc, char** argv)
         fail("Error writing %s\n", outfile.c_str());
 
     // The model is done with before the triangle stage starts.
-    text.data.reset();
+    free_model_text(&text);
     return polyread(argc, argv, &list);
 }

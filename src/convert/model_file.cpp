@@ -3,25 +3,38 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// A bigger block holding the first size bytes of the old one; left
-// uninitialised past them, since a read fills it.
-void grow(model_text* text, std::size_t capacity)
+constexpr std::size_t huge_page = std::size_t(2) << 20;
+
+// A block of at least capacity bytes holding the first size bytes of the
+// old one. Big models take tens of megabytes: large pages spare the
+// kernel a fault for every 4 KiB that the read fills.
+bool grow(model_text* text, std::size_t capacity)
 {
-    std::unique_ptr<char[]> bigger = std::make_unique_for_overwrite<char[]>(capacity);
-    if (text->size > 0)
-        std::memcpy(bigger.get(), text->data.get(), text->size);
-    text->data = std::move(bigger);
+    capacity = (capacity + huge_page - 1) / huge_page * huge_page;
+    void* block = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED)
+        return false;
+    ::madvise(block, capacity, MADV_HUGEPAGE);
+    if (text->data) {
+        std::memcpy(block, text->data, text->size);
+        ::munmap(text->data, text->capacity);
+    }
+    text->data = static_cast<char*>(block);
+    text->capacity = capacity;
+    return true;
 }
 
 }  // namespace
 
 bool read_model_file(model_text* text, const char* name)
 {
+    *text = model_text{nullptr, 0, 0};
     int fd = ::open(name, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -32,23 +45,33 @@ bool read_model_file(model_text* text, const char* name)
     }
     // The size is a hint only: pipes and special files report none, and a
     // file may grow while it is read.
-    text->size = 0;
-    std::size_t capacity =
-        S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 1 << 16;
-    grow(text, capacity);
-    for (;;) {
-        if (text->size == capacity) {
-            capacity *= 2;
-            grow(text, capacity);
+    bool ok = grow(text, S_ISREG(st.st_mode) && st.st_size > 0
+                             ? static_cast<std::size_t>(st.st_size) + 1
+                             : std::size_t(1) << 16);
+    while (ok) {
+        if (text->size == text->capacity && !grow(text, text->capacity * 2)) {
+            ok = false;
+            break;
         }
-        ssize_t got = ::read(fd, text->data.get() + text->size, capacity - text->size);
+        ssize_t got = ::read(fd, text->data + text->size, text->capacity - text->size);
         if (got > 0) {
             text->size += static_cast<std::size_t>(got);
             continue;
         }
         if (got < 0 && errno == EINTR)
             continue;
-        ::close(fd);
-        return got == 0;
+        ok = got == 0;
+        break;
     }
+    ::close(fd);
+    if (!ok)
+        free_model_text(text);
+    return ok;
+}
+
+void free_model_text(model_text* text)
+{
+    if (text->data)
+        ::munmap(text->data, text->capacity);
+    *text = model_text{nullptr, 0, 0};
 }
