@@ -80,4 +80,5 @@ void scan_model(model_scan* s, const char* text, std::size_t size)
         }
     }
     s->runs.back().end = size;
+    s->text_size = size;
 }

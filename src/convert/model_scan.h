@@ -37,6 +37,7 @@ struct model_scan {
     std::vector<face_run> runs;                // runs[0]: faces before any group line
     int last_listed_name;    // name of the last "g name" line, -1 when none
     int last_current_name;   // the current group name at the end of the file
+    std::size_t text_size;   // bytes of model text read
     long vertex_lines;       // every "v " line, also those beyond max_vertices
     std::vector<Vector> vertices;  // the first max_vertices vertices, in file order
 };

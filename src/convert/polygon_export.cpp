@@ -4,6 +4,7 @@
 #include "text/float_text.h"
 #include "text/line_split.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 #include <vector>
@@ -111,6 +112,9 @@ void export_polygons(output* out, polygon_list* list, std::FILE* con, const mode
     list->usable = true;
     list->names.clear();
     list->items.clear();
+    // A face line holds at least three bytes a corner: reserving by the text's
+    // size spares the copies of growing, and untouched room costs no memory.
+    list->items.reserve(std::min(polygon_list_max_items, s->text_size / 3 + 16));
     read_back_vertices(&list->vertices, &e.vertex_text);
     for (std::size_t t = 0; t < s->group_list.size(); ++t) {
         int name = s->group_list[t];
