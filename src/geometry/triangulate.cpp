@@ -153,6 +153,55 @@ int filter_sum_scalar(const Vector* poly, int polysize, const Vector* v, double*
 // cross product is zero, so it adds nothing. Lanes with a zero cross product
 // (0/0 in the angle formula) are cleared bitwise, NaN included.
 
+// Two edges' terms, a lane each, added to the sums: each edge runs from the
+// offset (ax, ay, az) to (bx, by, bz), whose squared lengths are an and bn. A
+// lane the filter must leave to the exact rules is marked in *bad.
+inline __attribute__((always_inline)) void add_edge_terms_sse2(__m128d ax, __m128d ay, __m128d az, __m128d an,
+                                                               __m128d bx, __m128d by, __m128d bz, __m128d bn,
+                                                               __m128d* sx, __m128d* sy, __m128d* sz, __m128d* bad) {
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d sign = _mm_set1_pd(-0.0);
+    const __m128d min_cross2 = _mm_set1_pd(kMinCross2);
+    const __m128d near_sin2 = _mm_set1_pd(kNearEdgeSin2);
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d pi = _mm_set1_pd(geom::filter_pi);
+    const __m128d half_pi = _mm_set1_pd(geom::filter_half_pi);
+    const __m128d c1 = _mm_set1_pd(0.9998660), c3 = _mm_set1_pd(-0.3302995), c5 = _mm_set1_pd(0.1801410),
+                  c7 = _mm_set1_pd(-0.0851330), c9 = _mm_set1_pd(0.0208351);
+    const __m128d cx = _mm_sub_pd(_mm_mul_pd(ay, bz), _mm_mul_pd(az, by));
+    const __m128d cy = _mm_sub_pd(_mm_mul_pd(az, bx), _mm_mul_pd(ax, bz));
+    const __m128d cz = _mm_sub_pd(_mm_mul_pd(ax, by), _mm_mul_pd(ay, bx));
+    const __m128d c2 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(cx, cx), _mm_mul_pd(cy, cy)), _mm_mul_pd(cz, cz));
+    const __m128d is_zero = _mm_cmpeq_pd(c2, zero);
+    // Tiny but not zero: left to the exact rules.
+    *bad = _mm_or_pd(*bad, _mm_andnot_pd(is_zero, _mm_cmplt_pd(c2, min_cross2)));
+    const __m128d d = _mm_add_pd(_mm_add_pd(_mm_mul_pd(ax, bx), _mm_mul_pd(ay, by)), _mm_mul_pd(az, bz));
+    const __m128d d_neg = _mm_cmplt_pd(d, zero);
+    // Near the edge's segment (cross product not zero): left to the exact rules.
+    const __m128d near = _mm_and_pd(d_neg, _mm_cmplt_pd(c2, _mm_mul_pd(near_sin2, _mm_mul_pd(an, bn))));
+    *bad = _mm_or_pd(*bad, _mm_andnot_pd(is_zero, near));
+    // geom::approx_angle_over, lane by lane.
+    const __m128d s = _mm_sqrt_pd(c2);
+    const __m128d ad = _mm_andnot_pd(sign, d);
+    const __m128d s_big = _mm_cmpgt_pd(s, ad);
+    const __m128d mx = _mm_or_pd(_mm_and_pd(s_big, s), _mm_andnot_pd(s_big, ad));
+    const __m128d mn = _mm_or_pd(_mm_and_pd(s_big, ad), _mm_andnot_pd(s_big, s));
+    const __m128d inv = _mm_div_pd(one, _mm_mul_pd(s, mx));
+    const __m128d t = _mm_mul_pd(_mm_mul_pd(mn, s), inv);
+    const __m128d t2 = _mm_mul_pd(t, t);
+    __m128d p = _mm_add_pd(c7, _mm_mul_pd(t2, c9));
+    p = _mm_add_pd(c5, _mm_mul_pd(t2, p));
+    p = _mm_add_pd(c3, _mm_mul_pd(t2, p));
+    p = _mm_add_pd(c1, _mm_mul_pd(t2, p));
+    p = _mm_mul_pd(t, p);
+    const __m128d ang = _mm_or_pd(_mm_and_pd(s_big, _mm_sub_pd(half_pi, p)), _mm_andnot_pd(s_big, p));
+    const __m128d theta = _mm_or_pd(_mm_and_pd(d_neg, _mm_sub_pd(pi, ang)), _mm_andnot_pd(d_neg, ang));
+    const __m128d k = _mm_andnot_pd(is_zero, _mm_mul_pd(_mm_mul_pd(theta, mx), inv));
+    *sx = _mm_add_pd(*sx, _mm_mul_pd(cx, k));
+    *sy = _mm_add_pd(*sy, _mm_mul_pd(cy, k));
+    *sz = _mm_add_pd(*sz, _mm_mul_pd(cz, k));
+}
+
 int filter_sum_sse2(const Vector* poly, int polysize, const Vector* v, double* a2) {
     // Offset j (v - p[j], as the exact rules form it) in the low lanes of x,
     // y, z; j >= polysize gives offset 0 again (the closing edge, the padding).
@@ -169,14 +218,6 @@ int filter_sum_sse2(const Vector* poly, int polysize, const Vector* v, double* a
         return Lanes{_mm_set_sd(u.x), _mm_set_sd(u.y), _mm_set_sd(u.z)};
     };
     const __m128d zero = _mm_setzero_pd();
-    const __m128d sign = _mm_set1_pd(-0.0);
-    const __m128d min_cross2 = _mm_set1_pd(kMinCross2);
-    const __m128d near_sin2 = _mm_set1_pd(kNearEdgeSin2);
-    const __m128d one = _mm_set1_pd(1.0);
-    const __m128d pi = _mm_set1_pd(geom::filter_pi);
-    const __m128d half_pi = _mm_set1_pd(geom::filter_half_pi);
-    const __m128d c1 = _mm_set1_pd(0.9998660), c3 = _mm_set1_pd(-0.3302995), c5 = _mm_set1_pd(0.1801410),
-                  c7 = _mm_set1_pd(-0.0851330), c9 = _mm_set1_pd(0.0208351);
     __m128d sx = zero, sy = zero, sz = zero, bad = zero;
     const __m128d max_len2 = _mm_set1_pd(kMaxLen2);
     const __m128d min_len2 = _mm_set1_pd(kMinLen2);
@@ -196,38 +237,7 @@ int filter_sum_sse2(const Vector* poly, int polysize, const Vector* v, double* a
         bad = _mm_or_pd(bad, _mm_cmpnle_pd(bn, max_len2));
         bad = _mm_or_pd(bad, _mm_and_pd(_mm_cmplt_pd(an, min_len2), _mm_cmpneq_pd(an, zero)));
         bad = _mm_or_pd(bad, _mm_and_pd(_mm_cmplt_pd(bn, min_len2), _mm_cmpneq_pd(bn, zero)));
-        const __m128d cx = _mm_sub_pd(_mm_mul_pd(ay, bz), _mm_mul_pd(az, by));
-        const __m128d cy = _mm_sub_pd(_mm_mul_pd(az, bx), _mm_mul_pd(ax, bz));
-        const __m128d cz = _mm_sub_pd(_mm_mul_pd(ax, by), _mm_mul_pd(ay, bx));
-        const __m128d c2 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(cx, cx), _mm_mul_pd(cy, cy)), _mm_mul_pd(cz, cz));
-        const __m128d is_zero = _mm_cmpeq_pd(c2, zero);
-        // Tiny but not zero: left to the exact rules.
-        bad = _mm_or_pd(bad, _mm_andnot_pd(is_zero, _mm_cmplt_pd(c2, min_cross2)));
-        const __m128d d = _mm_add_pd(_mm_add_pd(_mm_mul_pd(ax, bx), _mm_mul_pd(ay, by)), _mm_mul_pd(az, bz));
-        const __m128d d_neg = _mm_cmplt_pd(d, zero);
-        // Near the edge's segment (cross product not zero): left to the exact rules.
-        const __m128d near = _mm_and_pd(d_neg, _mm_cmplt_pd(c2, _mm_mul_pd(near_sin2, _mm_mul_pd(an, bn))));
-        bad = _mm_or_pd(bad, _mm_andnot_pd(is_zero, near));
-        // geom::approx_angle_over, lane by lane.
-        const __m128d s = _mm_sqrt_pd(c2);
-        const __m128d ad = _mm_andnot_pd(sign, d);
-        const __m128d s_big = _mm_cmpgt_pd(s, ad);
-        const __m128d mx = _mm_or_pd(_mm_and_pd(s_big, s), _mm_andnot_pd(s_big, ad));
-        const __m128d mn = _mm_or_pd(_mm_and_pd(s_big, ad), _mm_andnot_pd(s_big, s));
-        const __m128d inv = _mm_div_pd(one, _mm_mul_pd(s, mx));
-        const __m128d t = _mm_mul_pd(_mm_mul_pd(mn, s), inv);
-        const __m128d t2 = _mm_mul_pd(t, t);
-        __m128d p = _mm_add_pd(c7, _mm_mul_pd(t2, c9));
-        p = _mm_add_pd(c5, _mm_mul_pd(t2, p));
-        p = _mm_add_pd(c3, _mm_mul_pd(t2, p));
-        p = _mm_add_pd(c1, _mm_mul_pd(t2, p));
-        p = _mm_mul_pd(t, p);
-        const __m128d ang = _mm_or_pd(_mm_and_pd(s_big, _mm_sub_pd(half_pi, p)), _mm_andnot_pd(s_big, p));
-        const __m128d theta = _mm_or_pd(_mm_and_pd(d_neg, _mm_sub_pd(pi, ang)), _mm_andnot_pd(d_neg, ang));
-        const __m128d k = _mm_andnot_pd(is_zero, _mm_mul_pd(_mm_mul_pd(theta, mx), inv));
-        sx = _mm_add_pd(sx, _mm_mul_pd(cx, k));
-        sy = _mm_add_pd(sy, _mm_mul_pd(cy, k));
-        sz = _mm_add_pd(sz, _mm_mul_pd(cz, k));
+        add_edge_terms_sse2(ax, ay, az, an, bx, by, bz, bn, &sx, &sy, &sz, &bad);
     }
     if (_mm_movemask_pd(bad) != 0) return -1;
     alignas(16) double lx[2], ly[2], lz[2];
@@ -254,16 +264,8 @@ void filter_sum_sse2_two(const Vector* poly, int polysize, const Vector* p, cons
         *z = _mm_set_pd(w.z, u.z);
     };
     const __m128d zero = _mm_setzero_pd();
-    const __m128d sign = _mm_set1_pd(-0.0);
-    const __m128d min_cross2 = _mm_set1_pd(kMinCross2);
-    const __m128d near_sin2 = _mm_set1_pd(kNearEdgeSin2);
     const __m128d max_len2 = _mm_set1_pd(kMaxLen2);
     const __m128d min_len2 = _mm_set1_pd(kMinLen2);
-    const __m128d one = _mm_set1_pd(1.0);
-    const __m128d pi = _mm_set1_pd(geom::filter_pi);
-    const __m128d half_pi = _mm_set1_pd(geom::filter_half_pi);
-    const __m128d c1 = _mm_set1_pd(0.9998660), c3 = _mm_set1_pd(-0.3302995), c5 = _mm_set1_pd(0.1801410),
-                  c7 = _mm_set1_pd(-0.0851330), c9 = _mm_set1_pd(0.0208351);
     __m128d sx = zero, sy = zero, sz = zero, bad = zero;
     __m128d fx, fy, fz;
     get(0, &fx, &fy, &fz);
@@ -285,35 +287,7 @@ void filter_sum_sse2_two(const Vector* poly, int polysize, const Vector* p, cons
             bz = fz;
             bn = fn;
         }
-        const __m128d cx = _mm_sub_pd(_mm_mul_pd(ay, bz), _mm_mul_pd(az, by));
-        const __m128d cy = _mm_sub_pd(_mm_mul_pd(az, bx), _mm_mul_pd(ax, bz));
-        const __m128d cz = _mm_sub_pd(_mm_mul_pd(ax, by), _mm_mul_pd(ay, bx));
-        const __m128d c2 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(cx, cx), _mm_mul_pd(cy, cy)), _mm_mul_pd(cz, cz));
-        const __m128d is_zero = _mm_cmpeq_pd(c2, zero);
-        bad = _mm_or_pd(bad, _mm_andnot_pd(is_zero, _mm_cmplt_pd(c2, min_cross2)));
-        const __m128d d = _mm_add_pd(_mm_add_pd(_mm_mul_pd(ax, bx), _mm_mul_pd(ay, by)), _mm_mul_pd(az, bz));
-        const __m128d d_neg = _mm_cmplt_pd(d, zero);
-        const __m128d near = _mm_and_pd(d_neg, _mm_cmplt_pd(c2, _mm_mul_pd(near_sin2, _mm_mul_pd(an, bn))));
-        bad = _mm_or_pd(bad, _mm_andnot_pd(is_zero, near));
-        const __m128d s = _mm_sqrt_pd(c2);
-        const __m128d ad = _mm_andnot_pd(sign, d);
-        const __m128d s_big = _mm_cmpgt_pd(s, ad);
-        const __m128d mx = _mm_or_pd(_mm_and_pd(s_big, s), _mm_andnot_pd(s_big, ad));
-        const __m128d mn = _mm_or_pd(_mm_and_pd(s_big, ad), _mm_andnot_pd(s_big, s));
-        const __m128d inv = _mm_div_pd(one, _mm_mul_pd(s, mx));
-        const __m128d t = _mm_mul_pd(_mm_mul_pd(mn, s), inv);
-        const __m128d t2 = _mm_mul_pd(t, t);
-        __m128d pp = _mm_add_pd(c7, _mm_mul_pd(t2, c9));
-        pp = _mm_add_pd(c5, _mm_mul_pd(t2, pp));
-        pp = _mm_add_pd(c3, _mm_mul_pd(t2, pp));
-        pp = _mm_add_pd(c1, _mm_mul_pd(t2, pp));
-        pp = _mm_mul_pd(t, pp);
-        const __m128d ang = _mm_or_pd(_mm_and_pd(s_big, _mm_sub_pd(half_pi, pp)), _mm_andnot_pd(s_big, pp));
-        const __m128d theta = _mm_or_pd(_mm_and_pd(d_neg, _mm_sub_pd(pi, ang)), _mm_andnot_pd(d_neg, ang));
-        const __m128d k = _mm_andnot_pd(is_zero, _mm_mul_pd(_mm_mul_pd(theta, mx), inv));
-        sx = _mm_add_pd(sx, _mm_mul_pd(cx, k));
-        sy = _mm_add_pd(sy, _mm_mul_pd(cy, k));
-        sz = _mm_add_pd(sz, _mm_mul_pd(cz, k));
+        add_edge_terms_sse2(ax, ay, az, an, bx, by, bz, bn, &sx, &sy, &sz, &bad);
         ax = bx;
         ay = by;
         az = bz;
