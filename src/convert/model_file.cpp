@@ -1,5 +1,7 @@
 #include "convert/model_file.h"
 
+#include "text/open_input.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -35,14 +37,10 @@ bool grow(model_text* text, std::size_t capacity)
 bool read_model_file(model_text* text, const char* name)
 {
     *text = model_text{nullptr, 0, 0};
-    int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    int fd = open_input(name, &st);
     if (fd < 0)
         return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
     // The size is a hint only: pipes and special files report none, and a
     // file may grow while it is read.
     bool ok = grow(text, S_ISREG(st.st_mode) && st.st_size > 0

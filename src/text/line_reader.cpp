@@ -1,6 +1,7 @@
 #include "text/line_reader.h"
 
 #include "text/line_split.h"
+#include "text/open_input.h"
 
 #include <cerrno>
 #include <cstring>
@@ -52,14 +53,10 @@ void reader_fill(line_reader* r)
 
 bool reader_open(line_reader* r, const char* name)
 {
-    int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    int fd = open_input(name, &st);
     if (fd < 0)
         return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
     reader_init(r, fd);
     return true;
 }
