@@ -6,6 +6,7 @@
 #include "convert/add_ext.h"
 #include "convert/model_file.h"
 #include "convert/conversion.h"
+#include "text/fatal.h"
 #include "text/output.h"
 #include "triangle/polyread.h"
 
@@ -15,12 +16,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-[[noreturn]] void fail(const char* message, const char* name)
-{
-    std::printf(message, name);
-    std::exit(1);
-}
 
 // Records which file the polygons went to, so that the triangle stage can
 // tell that the file it opens is that very file, as written.
@@ -57,18 +52,18 @@ int main(int argc, char** argv)
 
     model_text text;
     if (!read_model_file(&text, infile.c_str()))
-        fail("Cannot open input file %s!\n", infile.c_str());
+        fatal("Cannot open input file %s!\n", infile.c_str());
     output out;
     if (!output_open(&out, outfile.c_str()))
-        fail("Cannot open output file %s!\n", outfile.c_str());
+        fatal("Cannot open output file %s!\n", outfile.c_str());
 
-    polygon_list list;
+    polygon_list list{};
     if (convert_model(&out, &list, stdout, text.data, text.size, argv[1], outfile.c_str()) != 0)
         std::exit(1);
     output_flush(&out);
     note_polygon_file(&list, out.fd);
     if (!output_close(&out))
-        fail("Error writing %s\n", outfile.c_str());
+        fatal("Error writing %s\n", outfile.c_str());
 
     // The model is done with before the triangle stage starts.
     free_model_text(&text);

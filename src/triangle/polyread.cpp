@@ -2,6 +2,7 @@
 
 #include "convert/add_ext.h"
 #include "geometry/triangulate.h"
+#include "text/fatal.h"
 #include "text/float_text.h"
 #include "text/words.h"
 #include "triangle/polygon_line.h"
@@ -188,12 +189,6 @@ void triangulate_file(output* out, progress* prog, line_reader* in)
     }
 }
 
-[[noreturn]] void fail(const char* format, const char* name)
-{
-    std::printf(format, name);
-    std::exit(1);
-}
-
 }  // namespace
 
 void triangulate_lines(output* out, std::FILE* con, line_reader* in, bool show_progress)
@@ -217,10 +212,10 @@ int polyread(int argc, char** argv, const polygon_list* known)
 
     line_reader in;
     if (!reader_open(&in, infile.c_str()))
-        fail("Unable to open input file '%s'\n", infile.c_str());
+        fatal("Unable to open input file '%s'\n", infile.c_str());
     output out;
     if (!output_open(&out, outfile.c_str()))
-        fail("Unable to open output file '%s'\n", outfile.c_str());
+        fatal("Unable to open output file '%s'\n", outfile.c_str());
     std::printf("Converting polygons to triangles...\n");
 
     progress prog{stdout, 0, isatty(STDOUT_FILENO) != 0, 0.0};
@@ -233,8 +228,8 @@ int polyread(int argc, char** argv, const polygon_list* known)
     reader_close(&in);
     bool written = output_close(&out);
     if (read_failed)
-        fail("Error reading %s\n", infile.c_str());
+        fatal("Error reading %s\n", infile.c_str());
     if (!written)
-        fail("Error writing %s\n", outfile.c_str());
+        fatal("Error writing %s\n", outfile.c_str());
     return 0;
 }
