@@ -87,20 +87,21 @@ inline bool far_test_range(const Vector* p, int n) {
 }
 
 // The centre m (the centroid, in double) of a triangle and far_ratio2 R^2.
-struct FarBall {
+struct far_sphere {
     double mx, my, mz, limit2;
-    // D^2 >= far_min_dist2 and D^2 > far_ratio2 R^2, for a point whose
-    // coordinates (and the triangle's) passed far_test_range.
-    bool far(const Vector* v) const {
-        const double dx = v->x - mx, dy = v->y - my, dz = v->z - mz;
-        const double d2 = dx * dx + dy * dy + dz * dz;
-        return d2 >= far_min_dist2 && d2 > limit2;
-    }
 };
 
-inline FarBall far_ball(const Vector* tri) {
+// D^2 >= far_min_dist2 and D^2 > far_ratio2 R^2, for a point whose
+// coordinates (and the triangle's) passed far_test_range.
+inline bool is_far(const far_sphere* f, const Vector* v) {
+    const double dx = v->x - f->mx, dy = v->y - f->my, dz = v->z - f->mz;
+    const double d2 = dx * dx + dy * dy + dz * dz;
+    return d2 >= far_min_dist2 && d2 > f->limit2;
+}
+
+inline far_sphere far_ball(const Vector* tri) {
     const double third = 1.0 / 3.0;
-    FarBall f;
+    far_sphere f;
     f.mx = (static_cast<double>(tri[0].x) + tri[1].x + tri[2].x) * third;
     f.my = (static_cast<double>(tri[0].y) + tri[1].y + tri[2].y) * third;
     f.mz = (static_cast<double>(tri[0].z) + tri[1].z + tri[2].z) * third;
@@ -114,7 +115,10 @@ inline FarBall far_ball(const Vector* tri) {
 }
 
 inline bool far_from_triangle(const Vector* tri, const Vector* v) {
-    return far_test_range(tri, 3) && far_test_range(v, 1) && far_ball(tri).far(v);
+    if (!far_test_range(tri, 3) || !far_test_range(v, 1))
+        return false;
+    const far_sphere f = far_ball(tri);
+    return is_far(&f, v);
 }
 
 }  // namespace geom

@@ -83,16 +83,16 @@ namespace {
 
 // Squared-length range in which the exact rules stay in the normal float
 // range: |v| in [1e-20, 1e15], |cross| in [1e-30, 1e30], reciprocal likewise.
-constexpr double kMinLen2 = 1e-40;
-constexpr double kMaxLen2 = 1e30;
-constexpr double kMinCross2 = 1e-60;
+constexpr double min_len2_limit = 1e-40;
+constexpr double max_len2_limit = 1e30;
+constexpr double min_cross2_limit = 1e-60;
 // sin^2(theta) below which an edge seen from a point near its segment is left
 // to the exact rules.
-constexpr double kNearEdgeSin2 = 1e-6;
+constexpr double near_edge_sin2_limit = 1e-6;
 
 // v - p as the exact rules form it (the same code, so the same float bits),
 // widened to double, with its squared length. False when the squared length
-// is outside {0} and [kMinLen2, kMaxLen2] (NaN and infinities included).
+// is outside {0} and [min_len2_limit, max_len2_limit] (NaN and infinities included).
 struct Offset {
     double x, y, z, n;
 };
@@ -104,7 +104,7 @@ inline bool offset(const Vector* v, const Vector* p, Offset* o) {
     o->y = w.y;
     o->z = w.z;
     o->n = o->x * o->x + o->y * o->y + o->z * o->z;
-    return o->n <= kMaxLen2 && (o->n >= kMinLen2 || o->n == 0.0);
+    return o->n <= max_len2_limit && (o->n >= min_len2_limit || o->n == 0.0);
 }
 
 // The filter's sum, one edge at a time. Returns -1 when an edge is left to
@@ -125,7 +125,7 @@ int filter_sum_scalar(const Vector* poly, int polysize, const Vector* v, double*
         const double cy = a.z * b.x - a.x * b.z;
         const double cz = a.x * b.y - a.y * b.x;
         const double c2 = cx * cx + cy * cy + cz * cz;
-        if (c2 < kMinCross2) {
+        if (c2 < min_cross2_limit) {
             // Zero exactly when the cross product is (its components are
             // multiples of 2^-298, their squares far above the double
             // underflow), and then the exact term is zero: v1 or v2 zero, or
@@ -134,7 +134,7 @@ int filter_sum_scalar(const Vector* poly, int polysize, const Vector* v, double*
             return -1;
         }
         const double d = a.x * b.x + a.y * b.y + a.z * b.z;
-        if (d < 0.0 && c2 < kNearEdgeSin2 * (a.n * b.n)) return -1;
+        if (d < 0.0 && c2 < near_edge_sin2_limit * (a.n * b.n)) return -1;
         const double k = geom::approx_angle_over(std::sqrt(c2), d);
         sx += cx * k;
         sy += cy * k;
@@ -150,7 +150,7 @@ int filter_sum_scalar(const Vector* poly, int polysize, const Vector* v, double*
 // final additions differs (a few double roundings, nothing the margin notices).
 // Edge i runs from offset i to offset i + 1, offset 0 closing the outline; for
 // an odd count one more edge from offset 0 to itself pads the last pair: its
-// cross product is zero, so it adds nothing. Lanes with a zero cross product
+// cross product is zero, so it adds nothing. lanes with a zero cross product
 // (0/0 in the angle formula) are cleared bitwise, NaN included.
 
 // Two edges' terms, a lane each, added to the sums: each edge runs from the
@@ -161,8 +161,8 @@ inline __attribute__((always_inline)) void add_edge_terms_sse2(__m128d ax, __m12
                                                                __m128d* sx, __m128d* sy, __m128d* sz, __m128d* bad) {
     const __m128d zero = _mm_setzero_pd();
     const __m128d sign = _mm_set1_pd(-0.0);
-    const __m128d min_cross2 = _mm_set1_pd(kMinCross2);
-    const __m128d near_sin2 = _mm_set1_pd(kNearEdgeSin2);
+    const __m128d min_cross2 = _mm_set1_pd(min_cross2_limit);
+    const __m128d near_sin2 = _mm_set1_pd(near_edge_sin2_limit);
     const __m128d one = _mm_set1_pd(1.0);
     const __m128d pi = _mm_set1_pd(geom::filter_pi);
     const __m128d half_pi = _mm_set1_pd(geom::filter_half_pi);
@@ -205,25 +205,25 @@ inline __attribute__((always_inline)) void add_edge_terms_sse2(__m128d ax, __m12
 int filter_sum_sse2(const Vector* poly, int polysize, const Vector* v, double* a2) {
     // Offset j (v - p[j], as the exact rules form it) in the low lanes of x,
     // y, z; j >= polysize gives offset 0 again (the closing edge, the padding).
-    struct Lanes {
+    struct lanes {
         __m128d x, y, z;
     };
     Vector w;
     geom::sub(&w, v, &poly[0]);
-    const Lanes first = {_mm_set_sd(w.x), _mm_set_sd(w.y), _mm_set_sd(w.z)};
-    auto get = [&](int j) -> Lanes {
+    const lanes first = {_mm_set_sd(w.x), _mm_set_sd(w.y), _mm_set_sd(w.z)};
+    auto get = [&](int j) -> lanes {
         if (j >= polysize) return first;
         Vector u;
         geom::sub(&u, v, &poly[j]);
-        return Lanes{_mm_set_sd(u.x), _mm_set_sd(u.y), _mm_set_sd(u.z)};
+        return lanes{_mm_set_sd(u.x), _mm_set_sd(u.y), _mm_set_sd(u.z)};
     };
     const __m128d zero = _mm_setzero_pd();
     __m128d sx = zero, sy = zero, sz = zero, bad = zero;
-    const __m128d max_len2 = _mm_set1_pd(kMaxLen2);
-    const __m128d min_len2 = _mm_set1_pd(kMinLen2);
-    Lanes o_i = first;
+    const __m128d max_len2 = _mm_set1_pd(max_len2_limit);
+    const __m128d min_len2 = _mm_set1_pd(min_len2_limit);
+    lanes o_i = first;
     for (int i = 0; i < polysize; i += 2) {
-        const Lanes o_j = get(i + 1), o_k = get(i + 2);
+        const lanes o_j = get(i + 1), o_k = get(i + 2);
         // Edges i and i + 1: from (o_i, o_j) to (o_j, o_k).
         const __m128d ax = _mm_unpacklo_pd(o_i.x, o_j.x), ay = _mm_unpacklo_pd(o_i.y, o_j.y),
                       az = _mm_unpacklo_pd(o_i.z, o_j.z);
@@ -264,8 +264,8 @@ void filter_sum_sse2_two(const Vector* poly, int polysize, const Vector* p, cons
         *z = _mm_set_pd(w.z, u.z);
     };
     const __m128d zero = _mm_setzero_pd();
-    const __m128d max_len2 = _mm_set1_pd(kMaxLen2);
-    const __m128d min_len2 = _mm_set1_pd(kMinLen2);
+    const __m128d max_len2 = _mm_set1_pd(max_len2_limit);
+    const __m128d min_len2 = _mm_set1_pd(min_len2_limit);
     __m128d sx = zero, sy = zero, sz = zero, bad = zero;
     __m128d fx, fy, fz;
     get(0, &fx, &fy, &fz);
@@ -391,12 +391,12 @@ namespace {
 // is a pure function of its inputs, so the order of the questions does not
 // matter, only that any corner inside fails the candidate.
 bool holds_corner_fast(const Vector* poly, int n, const Vector* tri, int a, int b, int c, bool in_range) {
-    geom::FarBall ball{};
+    geom::far_sphere ball{};
     if (in_range) ball = geom::far_ball(tri);
     int pending = -1;
     for (int j = 0; j < n; j++) {
         if (j == a || j == b || j == c) continue;
-        if (in_range && ball.far(&poly[j])) continue;
+        if (in_range && geom::is_far(&ball, &poly[j])) continue;
         if (pending < 0) {
             pending = j;
             continue;
