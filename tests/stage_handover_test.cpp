@@ -77,15 +77,21 @@ TEST(StageHandover, MemoryAndFileGiveTheSameTriangles)
     }
 }
 
-TEST(StageHandover, TriangleFileNamedLikeThePolygonFileReadsWhatIsLeft)
+TEST(StageHandover, TriangleFileThatIsThePolygonFileIsRefused)
 {
-    // The triangle file replaces the polygon file before it is read, so the
-    // stage reads an empty file, as reading it afresh must.
+    // Writing the triangles there would empty the polygon file before it is
+    // read, and report an empty triangle file as a success.
     std::string dir = make_temp_dir();
+    const std::string pol = "a\n3 0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000 1.000000 0.000000 \n";
     write_file(dir + "/m.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\ng a\nf 1/ 2/ 3/\n");
-    command_result r = run_command(dir, {"m", "m.pol"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(read_file(dir + "/m.pol"), "");
+    for (const char* name : {"m.pol", "./m.pol"}) {
+        command_result r = run_command(dir, {"m", name});
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_EQ(r.out.find("Converting"), std::string::npos) << name;
+        std::string tail = std::string("Unable to open output file '") + name + "': it is the polygon file\n";
+        EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << name;
+        EXPECT_EQ(read_file(dir + "/m.pol"), pol) << name;
+    }
 }
 
 }  // namespace

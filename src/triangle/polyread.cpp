@@ -213,6 +213,12 @@ int polyread(int argc, char** argv, const polygon_list* known)
     line_reader in;
     if (!reader_open(&in, infile.c_str()))
         fatal("Unable to open input file '%s'\n", infile.c_str());
+    // Opening the triangle file would empty the polygon file before a line
+    // of it is read, and the run would end as if there were no polygons.
+    struct stat in_st, out_st;
+    if (::fstat(in.fd, &in_st) == 0 && ::stat(outfile.c_str(), &out_st) == 0 &&
+        in_st.st_dev == out_st.st_dev && in_st.st_ino == out_st.st_ino)
+        fatal("Unable to open output file '%s': it is the polygon file\n", outfile.c_str());
     output out;
     if (!output_open(&out, outfile.c_str()))
         fatal("Unable to open output file '%s'\n", outfile.c_str());
