@@ -1,5 +1,7 @@
 #include "command_helpers.h"
 
+#include "triangle/polyread.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -74,5 +76,24 @@ command_result run_command(const std::string& dir, const std::vector<std::string
     waitpid(pid, &status, 0);
     if (WIFEXITED(status))
         r.status = WEXITSTATUS(status);
+    return r;
+}
+
+stage_result run_triangle_stage(const std::string& pol)
+{
+    line_reader in;
+    reader_from_memory(&in, pol.data(), pol.size());
+    stage_result r;
+    output out;
+    output_to_memory(&out, &r.raw);
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* con = open_memstream(&text, &size);
+    triangulate_lines(&out, con, &in, false);
+    std::fclose(con);
+    r.console.assign(text, size);
+    std::free(text);
+    output_close(&out);
+    reader_close(&in);
     return r;
 }

@@ -19,5 +19,13 @@ bool file_exists(const std::string& path);
 // Runs the command in dir with the given arguments (the command's own name is added).
 command_result run_command(const std::string& dir, const std::vector<std::string>& args);
 
+struct stage_result {
+    std::string raw;      // the triangle file
+    std::string console;  // what the stage printed
+};
+
+// The triangle stage on a polygon text, in process.
+stage_result run_triangle_stage(const std::string& pol);
+
 // The title lines every run prints first.
 extern const char* const title_text;

@@ -69,30 +69,6 @@ run_files run_model(const std::string& model)
     return f;
 }
 
-struct stage_result {
-    std::string raw;
-    std::string console;
-};
-
-// The triangle stage on a polygon text, in process.
-stage_result run_stage(const std::string& pol)
-{
-    line_reader in;
-    reader_from_memory(&in, pol.data(), pol.size());
-    stage_result r;
-    output out;
-    output_to_memory(&out, &r.raw);
-    char* text = nullptr;
-    std::size_t size = 0;
-    std::FILE* con = open_memstream(&text, &size);
-    triangulate_lines(&out, con, &in, false);
-    std::fclose(con);
-    r.console.assign(text, size);
-    std::free(text);
-    output_close(&out);
-    reader_close(&in);
-    return r;
-}
 
 // A seeded byte stream, the same everywhere.
 struct byte_stream {
@@ -169,7 +145,7 @@ TEST(HostileInput, LineTextStopsAtItsFirstNul)
 
     // The triangle stage by the same rule: a name or a polygon line ends at
     // its NUL, and a line that begins with one is empty.
-    stage_result r = run_stage("box\0junk\n"
+    stage_result r = run_triangle_stage("box\0junk\n"
                                "3 0 0 0 1 0 0 0 1 0\0 5 5 5\n"
                                "4 0 0 0 1 0 0 1 1 0 \0 0 1 0\n"
                                "\0" "3 0 0 0 1 0 0 0 1 0\n"s);
@@ -187,8 +163,8 @@ TEST(HostileInput, LastLineWithoutItsNewlineCounts)
     f = run_model(t123 + "g a\nf 3/ 2/ 1/"s);
     EXPECT_EQ(f.pol, "a\n3 "s + p3 + p2 + p1 + "\n");
 
-    EXPECT_EQ(run_stage("box\n3 0 0 1 0 1 0 1 0 0").raw, "box\n"s + p3 + p2 + p1 + "\n");
-    EXPECT_EQ(run_stage("box\n3 0 0 1 0 1 0 1 0 0 \nlid").raw, "box\n"s + p3 + p2 + p1 + "\nlid\n");
+    EXPECT_EQ(run_triangle_stage("box\n3 0 0 1 0 1 0 1 0 0").raw, "box\n"s + p3 + p2 + p1 + "\n");
+    EXPECT_EQ(run_triangle_stage("box\n3 0 0 1 0 1 0 1 0 0 \nlid").raw, "box\n"s + p3 + p2 + p1 + "\nlid\n");
 }
 
 TEST(HostileInput, LinesOfTenMegabytes)
@@ -390,14 +366,12 @@ TEST(HostileInput, OutputThatCannotBeCreated)
 TEST(HostileInput, PolygonFileThatFailsToRead)
 {
     // Reading a process's own memory from offset 0 fails, since nothing is
-    // mapped there: it stands in for a failing disk. The triangle file goes
-    // there too, so that the stage must read the polygon file itself.
+    // mapped there: it stands in for a failing disk.
     if (access("/proc/self/mem", R_OK) != 0)
         GTEST_SKIP() << "no /proc/self/mem here";
     std::string dir = make_temp_dir();
     write_file(dir + "/m.obj", "v 0 0 0\n");
     ASSERT_EQ(symlink("/proc/self/mem", (dir + "/m.pol").c_str()), 0);
-    ASSERT_EQ(symlink("/proc/self/mem", (dir + "/m.raw").c_str()), 0);
     command_result r = run_command(dir, {"m"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, conversion_text("m", {}, 1) + "Error reading m.pol\n");
@@ -420,7 +394,7 @@ TEST(HostileInput, PolygonCountsOutOfTheWay)
         fan += corner[0] + corner[i] + corner[i + 1] + "\n";
     const std::string tri = "3 0 0 1 0 1 0 1 0 0\n";
     const std::string out = p3 + std::string(p2) + p1 + "\n";
-    stage_result r = run_stage("00 \n" + c17 + "\n" + c16 + "\n" +
+    stage_result r = run_triangle_stage("00 \n" + c17 + "\n" + c16 + "\n" +
                                "-3 0 0 1 0 1 0 1 0 0\n"
                                "-0 \n"
                                "-99999999999 x\n" +

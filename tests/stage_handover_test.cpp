@@ -13,19 +13,6 @@
 
 namespace {
 
-std::string triangles_from_file_text(const std::string& pol)
-{
-    line_reader in;
-    reader_from_memory(&in, pol.data(), pol.size());
-    std::string raw;
-    output out;
-    output_to_memory(&out, &raw);
-    std::FILE* con = std::fopen("/dev/null", "w");
-    triangulate_lines(&out, con, &in, false);
-    std::fclose(con);
-    output_close(&out);
-    return raw;
-}
 
 // Vertices whose "%f" text reads back as another value (tiny, long, huge,
 // not finite), and faces of every size, many of them degenerate.
@@ -73,7 +60,7 @@ TEST(StageHandover, MemoryAndFileGiveTheSameTriangles)
         ASSERT_EQ(r.status, 0) << "seed " << seed;
         std::string raw = read_file(dir + "/m.raw");
         EXPECT_GT(raw.size(), 1000u);
-        EXPECT_EQ(raw, triangles_from_file_text(read_file(dir + "/m.pol"))) << "seed " << seed;
+        EXPECT_EQ(raw, run_triangle_stage(read_file(dir + "/m.pol")).raw) << "seed " << seed;
     }
 }
 

@@ -1,6 +1,7 @@
 // The triangle stage on polygon texts written by hand, run in process:
 // triangle file and console text, byte for byte.
 
+#include "command_helpers.h"
 #include "triangle/polyread.h"
 
 #include <gtest/gtest.h>
@@ -11,28 +12,6 @@
 
 namespace {
 
-struct stage_result {
-    std::string raw;
-    std::string console;
-};
-
-stage_result run_stage(const std::string& pol)
-{
-    line_reader in;
-    reader_from_memory(&in, pol.data(), pol.size());
-    stage_result r;
-    output out;
-    output_to_memory(&out, &r.raw);
-    char* text = nullptr;
-    std::size_t size = 0;
-    std::FILE* con = open_memstream(&text, &size);
-    triangulate_lines(&out, con, &in, false);
-    std::fclose(con);
-    r.console.assign(text, size);
-    std::free(text);
-    output_close(&out);
-    return r;
-}
 
 const char* const tri_pol = "3 0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000 1.000000 0.000000 \n";
 const char* const tri_raw = "0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000 1.000000 0.000000 \n";
@@ -76,7 +55,7 @@ TEST(TriangleStage, HandlesEachKindOfLine)
          "10.000000 -0.000000 0.500000 8.000000 nan 2.000000 inf 1.000000 7.000000 \n", ""},
     };
     for (const stage_case& c : cases) {
-        stage_result r = run_stage(c.pol);
+        stage_result r = run_triangle_stage(c.pol);
         EXPECT_EQ(r.raw, c.raw) << c.name;
         EXPECT_EQ(r.console, c.console) << c.name;
     }
@@ -98,7 +77,7 @@ TEST(TriangleStage, ReadsTwoDigitCountsFromTheThirdCharacter)
     std::string raw;
     for (int i = 1; i + 1 < 12; ++i)
         raw += corners[0] + corners[i] + corners[i + 1] + "\n";
-    stage_result r = run_stage(pol);
+    stage_result r = run_triangle_stage(pol);
     EXPECT_EQ(r.raw, raw);
 }
 
@@ -107,7 +86,7 @@ TEST(TriangleStage, ShowsProgressEveryTenthPolygon)
     std::string pol;
     for (int i = 0; i < 35; ++i)
         pol += i == 12 ? "20 x\n" : "0 \n";
-    stage_result r = run_stage(pol);
+    stage_result r = run_triangle_stage(pol);
     EXPECT_EQ(r.console, "10\rPolygon 12 too large (20), skipping.\n20\r30\r");
 }
 
@@ -116,7 +95,7 @@ TEST(TriangleStage, ProgressGoesOnPast32767)
     std::string pol;
     for (int i = 0; i < 32780; ++i)
         pol += "0 \n";
-    stage_result r = run_stage(pol);
+    stage_result r = run_triangle_stage(pol);
     EXPECT_NE(r.console.find("32760\r32770\r32780\r"), std::string::npos);
 }
 
@@ -128,17 +107,17 @@ TEST(TriangleStage, CrLfAndCrLinesReadAsLf)
         crlf += ch == '\n' ? "\r\n" : std::string(1, ch);
         cr += ch == '\n' ? '\r' : ch;
     }
-    stage_result a = run_stage(lf);
+    stage_result a = run_triangle_stage(lf);
     EXPECT_EQ(a.raw, std::string("box\n") + tri_raw + "wheel\n" + tri_raw);
-    EXPECT_EQ(run_stage(crlf).raw, a.raw);
-    EXPECT_EQ(run_stage(cr).raw, a.raw);
+    EXPECT_EQ(run_triangle_stage(crlf).raw, a.raw);
+    EXPECT_EQ(run_triangle_stage(cr).raw, a.raw);
 }
 
 TEST(TriangleStage, LongLinesArriveWhole)
 {
     std::string name(100000, 'n');
     std::string pol = name + " x\n3 " + std::string(5000, ' ') + "1 2 3 4 5 6 7 8 9\n";
-    stage_result r = run_stage(pol);
+    stage_result r = run_triangle_stage(pol);
     // The reading place moves one blank per number, so in a run of blanks
     // every corner reads the same three numbers.
     EXPECT_EQ(r.raw, name + "\n" + "1.000000 2.000000 3.000000 1.000000 2.000000 3.000000 "

@@ -22,7 +22,9 @@ namespace {
 void note_polygon_file(polygon_list* list, int fd)
 {
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    // An empty file is read as fast as kept; reading it also tells whether
+    // it can be read at all (special files report no size).
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
         list->usable = false;
         return;
     }
