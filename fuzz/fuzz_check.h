@@ -5,7 +5,11 @@
 // text files' line rule written out afresh, so that the targets do not take
 // the product's own reading on trust.
 
+#include "geometry/vector.h"
+
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -105,4 +109,64 @@ inline std::string fuzz_console_close(fuzz_console* c)
     std::string s(c->text, c->size);
     std::free(c->text);
     return s;
+}
+
+inline bool same_bits(const Vector& a, const Vector& b)
+{
+    return std::bit_cast<std::uint32_t>(a.x) == std::bit_cast<std::uint32_t>(b.x) &&
+           std::bit_cast<std::uint32_t>(a.y) == std::bit_cast<std::uint32_t>(b.y) &&
+           std::bit_cast<std::uint32_t>(a.z) == std::bit_cast<std::uint32_t>(b.z);
+}
+
+// One call of remove_triangle as a loop that cuts a polygon to the end sees
+// it: r its result, n the corner count before it and cut what it said, with
+// the corners handed back (mark when none were).
+struct fuzz_cut {
+    int r;
+    int n;
+    int cut;
+    Vector v1, v2, v3;
+};
+
+// Checks one call: a failed call changes nothing (poly against before, the
+// first before_count places); a cut hands back three neighbouring corners in
+// the polygon's order and leaves the old polygon without its middle one.
+// left holds the place in corners of each corner still in the polygon, and
+// follows the cut. Returns false when nothing was cut.
+inline bool fuzz_check_cut(const fuzz_cut* c, int polysize, const Vector* poly, const Vector* before,
+                           int before_count, const Vector& mark, const Vector* corners, int count,
+                           std::vector<int>* left, int* triangles)
+{
+    if (c->r == 0) {
+        fuzz_check(polysize == c->n && c->cut == -2, "no cut: polysize or cut changed");
+        fuzz_check(same_bits(c->v1, mark) && same_bits(c->v2, mark) && same_bits(c->v3, mark),
+                   "no cut: a corner was handed back");
+        for (int i = 0; i < before_count; ++i)
+            fuzz_check(same_bits(poly[i], before[i]), "no cut: the array changed");
+        fuzz_check(c->n != 3, "three corners always give their triangle");
+        return false;
+    }
+    fuzz_check(c->r == 1, "remove_triangle answers 0 or 1");
+    fuzz_check(c->n >= 3, "a triangle from fewer than three corners");
+    ++*triangles;
+    fuzz_check(*triangles <= count - 2, "more than n - 2 triangles");
+    const int n = c->n;
+    int a = 0, b = 1, m = 2;
+    if (n == 3) {
+        fuzz_check(c->cut == -1 && polysize == 0, "the last three corners: polysize 0");
+    } else {
+        fuzz_check(c->cut >= 0 && c->cut < n && polysize == n - 1, "a cut takes one corner");
+        a = (c->cut + n - 1) % n;
+        b = c->cut;
+        m = (c->cut + 1) % n;
+    }
+    const std::vector<int>& l = *left;
+    fuzz_check(same_bits(c->v1, corners[l[a]]) && same_bits(c->v2, corners[l[b]]) &&
+                   same_bits(c->v3, corners[l[m]]),
+               "a triangle of three neighbouring corners, in the polygon's order");
+    left->erase(left->begin() + b);
+    for (int i = 0; i < polysize; ++i)
+        fuzz_check(same_bits(poly[i], corners[(*left)[i]]),
+                   "the polygon left is the old one without the cut corner");
+    return true;
 }

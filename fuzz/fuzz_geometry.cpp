@@ -38,11 +38,6 @@ std::uint32_t bits_of(float f)
     return std::bit_cast<std::uint32_t>(f);
 }
 
-bool same_bits(const Vector& a, const Vector& b)
-{
-    return bits_of(a.x) == bits_of(b.x) && bits_of(a.y) == bits_of(b.y) && bits_of(a.z) == bits_of(b.z);
-}
-
 float small_number(std::uint8_t byte)
 {
     const float inf = std::numeric_limits<float>::infinity();
@@ -166,35 +161,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    "remove_triangle cuts otherwise than remove_triangle_exact");
         for (int i = 0; i < polysize; ++i)
             fuzz_check(same_bits(poly[i], twin[i]), "remove_triangle leaves another polygon");
-        if (r == 0) {
-            fuzz_check(polysize == n && cut == -2, "no cut: polysize or cut changed");
-            fuzz_check(same_bits(v1, mark) && same_bits(v2, mark) && same_bits(v3, mark),
-                       "no cut: a corner was handed back");
-            for (int i = 0; i < most_corners; ++i)
-                fuzz_check(same_bits(poly[i], before[i]), "no cut: the array changed");
-            fuzz_check(n != 3, "three corners always give their triangle");
+        const fuzz_cut done{r, n, cut, v1, v2, v3};
+        if (!fuzz_check_cut(&done, polysize, poly, before, most_corners, mark, corners, count, &left, &triangles))
             break;
-        }
-        fuzz_check(r == 1, "remove_triangle answers 0 or 1");
-        fuzz_check(n >= 3, "a triangle from fewer than three corners");
-        ++triangles;
-        fuzz_check(triangles <= count - 2, "more than n - 2 triangles");
-        int a = 0, b = 1, c = 2;
-        if (n == 3) {
-            fuzz_check(cut == -1 && polysize == 0, "the last three corners: polysize 0");
-        } else {
-            fuzz_check(cut >= 0 && cut < n && polysize == n - 1, "a cut takes one corner");
-            a = (cut + n - 1) % n;
-            b = cut;
-            c = (cut + 1) % n;
-        }
-        fuzz_check(same_bits(v1, corners[left[a]]) && same_bits(v2, corners[left[b]]) &&
-                       same_bits(v3, corners[left[c]]),
-                   "a triangle of three neighbouring corners, in the polygon's order");
-        left.erase(left.begin() + b);
-        for (int i = 0; i < polysize; ++i)
-            fuzz_check(same_bits(poly[i], corners[left[i]]),
-                       "the polygon left is the old one without the cut corner");
     }
     if (count >= 3 && polysize == 0)
         fuzz_check(triangles == count - 2, "a polygon used up gives n - 2 triangles");

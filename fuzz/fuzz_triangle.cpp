@@ -23,13 +23,6 @@ namespace {
 
 constexpr int corner_limit = 17;
 
-bool same_bits(const Vector& a, const Vector& b)
-{
-    return std::bit_cast<std::uint32_t>(a.x) == std::bit_cast<std::uint32_t>(b.x) &&
-           std::bit_cast<std::uint32_t>(a.y) == std::bit_cast<std::uint32_t>(b.y) &&
-           std::bit_cast<std::uint32_t>(a.z) == std::bit_cast<std::uint32_t>(b.z);
-}
-
 // The count at the front of a polygon line: its digits without leading zeros
 // ("0" for zero) and its value, or corner_limit + 1 for anything larger.
 int leading_count(std::string_view line, std::string_view* digits)
@@ -91,35 +84,9 @@ void cut_polygon(std::string* raw, const Vector* corners, int count)
         int n = polysize;
         int cut = -2;
         int r = remove_triangle(poly, &polysize, &v1, &v2, &v3, &cut);
-        if (r == 0) {
-            fuzz_check(polysize == n && cut == -2, "no cut: the polygon changed");
-            fuzz_check(same_bits(v1, mark) && same_bits(v2, mark) && same_bits(v3, mark),
-                       "no cut: a corner was handed back");
-            for (int i = 0; i < count; ++i)
-                fuzz_check(same_bits(poly[i], before[i]), "no cut: the array changed");
-            fuzz_check(n != 3, "three corners always give their triangle");
+        const fuzz_cut done{r, n, cut, v1, v2, v3};
+        if (!fuzz_check_cut(&done, polysize, poly, before, count, mark, corners, count, &left, &triangles))
             break;
-        }
-        fuzz_check(r == 1, "result is 0 or 1");
-        fuzz_check(n >= 3, "a triangle from fewer than three corners");
-        ++triangles;
-        fuzz_check(triangles <= count - 2, "more than n - 2 triangles");
-        int a = 0, b = 1, c = 2;
-        if (n == 3) {
-            fuzz_check(cut == -1 && polysize == 0, "the last three corners: polysize 0");
-        } else {
-            fuzz_check(cut >= 0 && cut < n && polysize == n - 1, "a cut takes one corner");
-            a = (cut + n - 1) % n;
-            b = cut;
-            c = (cut + 1) % n;
-        }
-        fuzz_check(same_bits(v1, corners[left[a]]) && same_bits(v2, corners[left[b]]) &&
-                       same_bits(v3, corners[left[c]]),
-                   "a triangle of three neighbouring corners, in the polygon's order");
-        left.erase(left.begin() + b);
-        for (int i = 0; i < polysize; ++i)
-            fuzz_check(same_bits(poly[i], corners[left[i]]),
-                       "the polygon left is the old one without the cut corner");
         *raw += fuzz_corner_text(v1.x, v1.y, v1.z);
         *raw += fuzz_corner_text(v2.x, v2.y, v2.z);
         *raw += fuzz_corner_text(v3.x, v3.y, v3.z);
