@@ -28,7 +28,7 @@ std::string conversion_text(const std::string& arg, const std::vector<std::strin
     std::string s = title_text;
     s += "\nReading " + arg + " for vertex count...\n";
     for (std::size_t i = 0; i < groups.size(); ++i)
-        s += " " + std::to_string(i) + " " + groups[i] + "\n";
+        s += ' ' + std::to_string(i) + ' ' + groups[i] + '\n';
     s += "Allocating memory for " + std::to_string(vertices) + " vertices.\n";
     s += "Writing data to " + arg + ".pol.  Please wait...\n";
     for (const std::string& g : groups)
@@ -191,7 +191,9 @@ TEST(HostileInput, FaceOfAHundredThousandEntries)
     std::string polygon = "100000 ";
     const char* corner[] = {p1, p2, p3};
     for (int i = 0; i < 100000; ++i) {
-        face += " " + std::to_string(i % 3 + 1) + "/1/1";
+        face += ' ';
+        face += std::to_string(i % 3 + 1);
+        face += "/1/1";
         polygon += corner[i % 3];
     }
     run_files f = run_model(t123 + "g a\n"s + face + "\nf 1/ 2/ 3/\n");
@@ -229,7 +231,7 @@ TEST(HostileInput, HundredThousandGroups)
     std::string pol;
     std::vector<std::string> groups;
     for (int i = 0; i < 100000; ++i) {
-        std::string g = "g" + std::to_string(i);
+        std::string g = 'g' + std::to_string(i);
         groups.push_back(g);
         model += "g " + g + "\n";
         pol += g + "\n";
