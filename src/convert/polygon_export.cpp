@@ -1,6 +1,7 @@
 #include "convert/polygon_export.h"
 
 #include "convert/face_line.h"
+#include "text/corner_text.h"
 #include "text/float_text.h"
 #include "text/line_split.h"
 
@@ -11,28 +12,8 @@
 
 namespace {
 
-// Every vertex's "%f %f %f " text, made once: a vertex is written many times.
-struct vertex_texts {
-    std::vector<char> text;
-    std::vector<std::size_t> start;  // vertex i is text[start[i], start[i + 1])
-};
-
-void make_vertex_texts(vertex_texts* t, const std::vector<Vector>& vertices)
-{
-    t->text.resize(vertices.size() * 3 * (float_text_max + 1));
-    t->start.assign(1, 0);
-    char* p = t->text.data();
-    for (const Vector& v : vertices) {
-        for (float f : {v.x, v.y, v.z}) {
-            p += write_float(p, f);
-            *p++ = ' ';
-        }
-        t->start.push_back(static_cast<std::size_t>(p - t->text.data()));
-    }
-}
-
 // The value each vertex's text reads back as.
-void read_back_vertices(std::vector<Vector>* read_back, const vertex_texts* t)
+void read_back_vertices(std::vector<Vector>* read_back, const corner_table* t)
 {
     read_back->resize(t->start.size() - 1);
     for (std::size_t i = 0; i + 1 < t->start.size(); ++i) {
@@ -50,7 +31,7 @@ struct export_state {
     const model_scan* scan;
     const char* text;
     polygon_list* list;
-    vertex_texts vertex_text;
+    corner_table vertex_text;
     std::vector<int> corners;
     std::string bad;
 };
@@ -79,7 +60,7 @@ void write_face(export_state* e, std::string_view line, unsigned long line_numbe
     char* stop = std::to_chars(count, count + sizeof count, e->corners.size()).ptr;
     *stop++ = ' ';
     output_write(e->out, count, static_cast<std::size_t>(stop - count));
-    const vertex_texts& t = e->vertex_text;
+    const corner_table& t = e->vertex_text;
     for (int c : e->corners)
         output_write(e->out, t.text.data() + t.start[c], t.start[c + 1] - t.start[c]);
     output_write(e->out, "\n", 1);
@@ -108,7 +89,7 @@ void export_polygons(output* out, polygon_list* list, std::FILE* con, const mode
 {
     std::fprintf(con, "Writing data to %s.  Please wait...\n", outfile);
     export_state e{out, con, s, text, list, {}, {}, {}};
-    make_vertex_texts(&e.vertex_text, s->vertices);
+    make_corner_table(&e.vertex_text, s->vertices);
     list->usable = true;
     list->names.clear();
     list->items.clear();

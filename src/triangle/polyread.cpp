@@ -3,7 +3,7 @@
 #include "convert/add_ext.h"
 #include "geometry/triangulate.h"
 #include "text/fatal.h"
-#include "text/float_text.h"
+#include "text/corner_text.h"
 #include "text/words.h"
 #include "triangle/polygon_line.h"
 
@@ -22,18 +22,8 @@ struct corner_texts {
     const char* text[max_corners];
     std::size_t size[max_corners];
     int order[max_corners];
-    char own[max_corners][3 * (float_text_max + 1)];
+    char own[max_corners][corner_text_max];
 };
-
-std::size_t write_corner(char* out, const Vector* v)
-{
-    char* p = out;
-    for (float f : {v->x, v->y, v->z}) {
-        p += write_float(p, f);
-        *p++ = ' ';
-    }
-    return static_cast<std::size_t>(p - out);
-}
 
 void write_triangle_line(output* out, const corner_texts* t, int a, int b, int c)
 {
@@ -109,13 +99,8 @@ void count_polygon(progress* p)
 // The polygons the conversion kept, as the file would give them.
 void triangulate_list(output* out, progress* prog, const polygon_list* list)
 {
-    std::vector<char> text(list->vertices.size() * 3 * (float_text_max + 1));
-    std::vector<std::size_t> start(list->vertices.size() + 1, 0);
-    char* p = text.data();
-    for (std::size_t i = 0; i < list->vertices.size(); ++i) {
-        p += write_corner(p, &list->vertices[i]);
-        start[i + 1] = static_cast<std::size_t>(p - text.data());
-    }
+    corner_table table;
+    make_corner_table(&table, list->vertices);
     Vector poly[max_corners];
     corner_texts texts;
     const std::vector<int>& items = list->items;
@@ -132,10 +117,10 @@ void triangulate_list(output* out, progress* prog, const polygon_list* list)
             continue;
         }
         for (int i = 0; i < item; ++i) {
-            int v = corners[i];
-            poly[i] = list->vertices[static_cast<std::size_t>(v)];
-            texts.text[i] = text.data() + start[static_cast<std::size_t>(v)];
-            texts.size[i] = start[static_cast<std::size_t>(v) + 1] - start[static_cast<std::size_t>(v)];
+            std::size_t v = static_cast<std::size_t>(corners[i]);
+            poly[i] = list->vertices[v];
+            texts.text[i] = table.text.data() + table.start[v];
+            texts.size[i] = table.start[v + 1] - table.start[v];
         }
         write_triangles(out, &texts, poly, item);
         count_polygon(prog);
