@@ -255,7 +255,7 @@ Vector exact_term(const Vector& v1, const Vector& v2) {
     Vector cross;
     cross_prod(&cross, &v1, &v2);
     const float magcross = vect_mag(&cross);
-    if (magcross > 0) vect_scale(&cross, static_cast<float>(1.0L / magcross));
+    if (magcross > 0) vect_scale(&cross, 1.0f / magcross);
     vect_scale(&cross, vect_angle(&v1, &v2));
     return cross;
 }

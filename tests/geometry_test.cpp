@@ -105,17 +105,37 @@ TEST(VectorOps, MagnitudeRoundsTheSumToDoubleBeforeTheRoot) {
     EXPECT_EQ(vect_mag(&b), 16777226.0f);
 }
 
+// The 64-bit value the dot product keeps, as significand and exponent.
+::testing::AssertionResult is_extended(const geom::extended& got, bool negative, std::uint64_t significand,
+                                       int exponent) {
+    if (got.significand == significand && (significand == 0 || (got.exponent == exponent)) &&
+        got.negative == negative)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << std::hex << "significand 0x" << got.significand << std::dec
+                                         << " exponent " << got.exponent << " negative " << got.negative;
+}
+
 TEST(VectorOps, DotProductExamples) {
     const Vector a = vec(1, 2, 3), b = vec(4, 5, 6);
-    EXPECT_EQ(dot_prod(&a, &b), 32.0L);
-    // Unrounded: (1 + 2^-23)^2 = 1 + 2^-22 + 2^-46 is kept at extended precision.
+    EXPECT_TRUE(is_extended(dot_prod(&a, &b), false, 0x8000000000000000u, 5));  // 32
+    EXPECT_EQ(geom::extended_to_double(dot_prod(&a, &b)), 32.0);
+    // Unrounded: (1 + 2^-23)^2 = 1 + 2^-22 + 2^-46 is kept with its 64 bits.
     const Vector c = vec(1.0f + 0x1p-23f, 0, 0);
-    EXPECT_EQ(dot_prod(&c, &c), 1.0L + 0x1p-22L + 0x1p-46L);
-    // Order (x x + y y) + z z at extended precision: 2^80 + 1 rounds to 2^80
-    // in 64 bits, then - 2^80 leaves 0 (x x + z z first would leave 1).
+    EXPECT_TRUE(is_extended(dot_prod(&c, &c), false, 0x8000020000020000u, 0));
+    // Order (x x + y y) + z z with 64 bits: 2^80 + 1 rounds to 2^80, then
+    // - 2^80 leaves 0 (x x + z z first would leave 1).
     const Vector d = vec(0x1p40f, 1.0f, -0x1p40f);
     const Vector e = vec(0x1p40f, 1.0f, 0x1p40f);
-    EXPECT_EQ(dot_prod(&d, &e), 0.0L);
+    EXPECT_TRUE(is_extended(dot_prod(&d, &e), false, 0, 0));
+    // 2^64 + 1 + 2^-30: the 64-bit sum of the first two is a tie, which goes
+    // to the even 2^64; the third then stands far below its last place (one
+    // rounding of the whole would give 2^64 + 2).
+    const Vector f = vec(0x1p32f, 1.0f, 0x1p-15f);
+    EXPECT_TRUE(is_extended(dot_prod(&f, &f), false, 0x8000000000000000u, 64));
+    // 2^64 + 1 + 9: 2^64 again, then 2^64 + 9 is a tie between 2^64 + 8 and
+    // 2^64 + 10, and goes to the even 2^64 + 8 (the exact sum is 2^64 + 10).
+    const Vector g = vec(0x1p32f, 1.0f, 3.0f);
+    EXPECT_TRUE(is_extended(dot_prod(&g, &g), false, 0x8000000000000004u, 64));
 }
 
 TEST(VectorOps, CrossProductExamples) {

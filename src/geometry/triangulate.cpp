@@ -22,8 +22,9 @@ float poly_inside_length(const Vector* poly, int polysize, const Vector* v) {
         geom::cross(&cross, &v1, &v2);
         magcross = geom::mag(&cross);
         if (magcross > 0.0f) {
-            // The reciprocal at extended precision, rounded to float.
-            const float recip = static_cast<float>(1.0L / static_cast<geom::ext>(magcross));
+            // The reciprocal with 64 bits rounded to float is the float
+            // reciprocal: 64 >= 2 * 24 + 2.
+            const float recip = 1.0f / magcross;
             geom::scale(&cross, recip);
         }
         geom::scale(&cross, geom::angle(&v1, &v2));

@@ -17,7 +17,7 @@ void vect_scale(Vector* v, float k) { geom::scale(v, k); }
 
 float vect_mag(const Vector* v) { return geom::mag(v); }
 
-long double dot_prod(const Vector* v1, const Vector* v2) { return geom::dot(v1, v2); }
+geom::extended dot_prod(const Vector* v1, const Vector* v2) { return geom::dot(v1, v2); }
 
 void cross_prod(Vector* v1, const Vector* v2, const Vector* v3) { geom::cross(v1, v2, v3); }
 

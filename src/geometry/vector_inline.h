@@ -5,13 +5,22 @@
 // call per operation. vector.cpp exposes them under their public names; both
 // are the same code, so the rounding is the same wherever they are used.
 //
-// Rounding rules: every product, sum, difference and quotient is
-// formed in `ext` (x87 double-extended, 64-bit significand); a value is rounded
-// to float only where it is stored into a Vector component or a float local,
-// and to double only for the arguments of the square root and the arc cosine.
-// On x86-64 float and double arithmetic is SSE (FLT_EVAL_METHOD 0), so a float
-// or double local really holds a rounded value; long double is x87 and keeps
-// its 64-bit significand (the precision control is at 64 bits on this ABI).
+// Rounding rules: every product, sum, difference and quotient is formed with
+// a 64-bit significand; a value is rounded to float only where it is stored
+// into a Vector component or a float local, and to double only for the
+// arguments of the square root and the arc cosine. The code reproduces that
+// with float and double arithmetic and integers only, the same on every
+// processor and compiler:
+// - A product of two floats is exact in double (and with 64 bits).
+// - A sum, difference or product of two floats and a float reciprocal,
+//   rounded first to 64 bits and then to float, give the float that one
+//   rounding gives, since 64 >= 2 * 24 + 2: plain float arithmetic is exact
+//   to the rule.
+// - Sums and differences of products, and the one quotient, can land on the
+//   other side of a rounding point after the first rounding: they go through
+//   the integer arithmetic of extended.h, unless the double sum is exact (a
+//   cheap check), which is then the 64-bit result too. So does the square
+//   root, whose operand is a double: extended_sqrt_to_float.
 
 #include <bit>
 #include <cfloat>
@@ -19,10 +28,9 @@
 #include <cstdint>
 #include <limits>
 
+#include "geometry/extended.h"
 #include "geometry/vector.h"
 
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "the geometry needs x87 double-extended long double (64-bit significand)");
 static_assert(std::numeric_limits<float>::digits == 24 && std::numeric_limits<float>::is_iec559,
               "float must be IEEE 754 binary32");
 static_assert(std::numeric_limits<double>::digits == 53 && std::numeric_limits<double>::is_iec559,
@@ -32,8 +40,6 @@ static_assert(std::numeric_limits<double>::digits == 53 && std::numeric_limits<d
 #endif
 
 namespace geom {
-
-using ext = long double;
 
 // The single-precision number nearest pi, slightly above pi.
 inline constexpr float pi_float = std::bit_cast<float>(std::uint32_t{0x40490FDBu});
@@ -54,64 +60,88 @@ inline void copy(Vector* v1, const Vector* v2) {
     v1->z = v2->z;
 }
 
+// The error of the double sum a + b (TwoSum): 0 exactly when a + b is exact.
+// Not finite when the sum is not.
+inline double sum_error(double a, double b, double s) {
+    const double bb = s - a;
+    return (a - (s - bb)) + (b - bb);
+}
+
+// (p1 + p2) + p3 with a 64-bit significand, each sum rounded, for products of
+// floats p1, p2, p3 (exact doubles).
+inline extended sum_of_products(double p1, double p2, double p3) {
+    const double s12 = p1 + p2;
+    const double s = s12 + p3;
+    // Both double sums exact: then so are the 64-bit ones.
+    if (sum_error(p1, p2, s12) == 0.0 && sum_error(s12, p3, s) == 0.0) return extended_from_double(s);
+    return extended_add(extended_add(extended_from_double(p1), extended_from_double(p2)),
+                        extended_from_double(p3));
+}
+
+// p - q with a 64-bit significand, rounded to float, for products of floats.
+inline float difference_of_products(double p, double q) {
+    const double s = p - q;
+    if (sum_error(p, -q, s) == 0.0) return static_cast<float>(s);
+    return extended_to_float(extended_add(extended_from_double(p), extended_from_double(-q)));
+}
+
 // Each component is stored before the next one is read: v1 may be v2 or v3.
 inline void add(Vector* v1, const Vector* v2, const Vector* v3) {
-    v1->x = static_cast<float>(static_cast<ext>(v2->x) + static_cast<ext>(v3->x));
-    v1->y = static_cast<float>(static_cast<ext>(v2->y) + static_cast<ext>(v3->y));
-    v1->z = static_cast<float>(static_cast<ext>(v2->z) + static_cast<ext>(v3->z));
+    v1->x = v2->x + v3->x;
+    v1->y = v2->y + v3->y;
+    v1->z = v2->z + v3->z;
 }
 
 inline void sub(Vector* v1, const Vector* v2, const Vector* v3) {
-    v1->x = static_cast<float>(static_cast<ext>(v2->x) - static_cast<ext>(v3->x));
-    v1->y = static_cast<float>(static_cast<ext>(v2->y) - static_cast<ext>(v3->y));
-    v1->z = static_cast<float>(static_cast<ext>(v2->z) - static_cast<ext>(v3->z));
+    v1->x = v2->x - v3->x;
+    v1->y = v2->y - v3->y;
+    v1->z = v2->z - v3->z;
 }
 
 inline void scale(Vector* v, float k) {
-    v->x = static_cast<float>(static_cast<ext>(k) * static_cast<ext>(v->x));
-    v->y = static_cast<float>(static_cast<ext>(k) * static_cast<ext>(v->y));
-    v->z = static_cast<float>(static_cast<ext>(k) * static_cast<ext>(v->z));
+    v->x = k * v->x;
+    v->y = k * v->y;
+    v->z = k * v->z;
 }
 
-// s = (x x + y y) + z z in ext, rounded to double, root taken in ext, rounded
-// to float.
+// s = (x x + y y) + z z with 64 bits, rounded to double, root rounded to
+// float.
 inline float mag(const Vector* v) {
-    const ext x = v->x, y = v->y, z = v->z;
-    const ext s = (x * x + y * y) + z * z;
-    const double d = static_cast<double>(s);
-    const float m = static_cast<float>(std::sqrt(static_cast<ext>(d)));
-    return m;
+    const double x = v->x, y = v->y, z = v->z;
+    const double d = extended_to_double(sum_of_products(x * x, y * y, z * z));
+    return extended_sqrt_to_float(d);
 }
 
-// Unrounded ext result.
-inline ext dot(const Vector* v1, const Vector* v2) {
-    return (static_cast<ext>(v1->x) * v2->x + static_cast<ext>(v1->y) * v2->y) +
-           static_cast<ext>(v1->z) * v2->z;
+// Unrounded: the 64-bit result.
+inline extended dot(const Vector* v1, const Vector* v2) {
+    return sum_of_products(static_cast<double>(v1->x) * v2->x, static_cast<double>(v1->y) * v2->y,
+                           static_cast<double>(v1->z) * v2->z);
 }
 
 // v1 must be distinct from v2 and v3.
 inline void cross(Vector* v1, const Vector* v2, const Vector* v3) {
-    v1->x = static_cast<float>(static_cast<ext>(v2->y) * v3->z - static_cast<ext>(v2->z) * v3->y);
-    v1->y = static_cast<float>(static_cast<ext>(v2->z) * v3->x - static_cast<ext>(v2->x) * v3->z);
-    v1->z = static_cast<float>(static_cast<ext>(v2->x) * v3->y - static_cast<ext>(v2->y) * v3->x);
+    v1->x = difference_of_products(static_cast<double>(v2->y) * v3->z, static_cast<double>(v2->z) * v3->y);
+    v1->y = difference_of_products(static_cast<double>(v2->z) * v3->x, static_cast<double>(v2->x) * v3->z);
+    v1->z = difference_of_products(static_cast<double>(v2->x) * v3->y, static_cast<double>(v2->y) * v3->x);
 }
 
 inline float angle(const Vector* v1, const Vector* v2) {
     const float mag1 = mag(v1);
     const float mag2 = mag(v2);
-    const ext prod = static_cast<ext>(mag1) * mag2;
+    // Exact: no product of two floats underflows or overflows a double.
+    const double prod = static_cast<double>(mag1) * mag2;
     float angle;
     if (prod == 0) {
         angle = 0.0f;
     } else {
-        const float cos_theta = static_cast<float>(dot(v1, v2) / prod);
+        const float cos_theta = extended_to_float(extended_divide(dot(v1, v2), extended_from_double(prod)));
         if (cos_theta <= -1.0f) {
             angle = pi_float;
         } else if (cos_theta >= 1.0f) {
             angle = 0.0f;
+        } else if (cos_theta != cos_theta) {
+            angle = cos_theta;  // NaN stays NaN
         } else {
-            // The double arc cosine of cos_theta widened exactly to double,
-            // rounded to float (acosf or acosl give other last bits).
             angle = static_cast<float>(std::acos(static_cast<double>(cos_theta)));
         }
     }
