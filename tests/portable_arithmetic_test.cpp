@@ -284,6 +284,59 @@ TEST(PortableAgainstX87, EveryOperationOnAdversarialInputs) {
     std::printf("operation inputs compared with x87: %ld\n", checked);
 }
 
+// A float midpoint: halfway between a random float and the next one up.
+double float_midpoint(geomtest::Rng& rng) {
+    float f = pick(rng);
+    if (!std::isfinite(f) || f == 0.0f) f = 1.0f;
+    f = std::fabs(f);
+    const float up = std::nextafter(f, std::numeric_limits<float>::infinity());
+    if (!std::isfinite(up)) return static_cast<double>(f) + 0x1p103;  // the overflow tie
+    return (static_cast<double>(f) + up) / 2;
+}
+
+// The root and the quotient on their own, where the rounding to 64 bits
+// decides: a root is a float tie only for d = m^2 exactly, and a double's
+// root misleads for d a few last places from m^2; a quotient lands within a
+// 64-bit last place of a float midpoint when the dividend is m times the
+// divisor, rounded to 64 bits, give or take a few last places.
+TEST(PortableAgainstX87, SquareRootAndQuotientNearTheirTies) {
+    geomtest::Rng rng(geomtest::test_seed(0x5eed0003));
+    const long n = rounds();
+    long bad_root = 0, bad_quotient = 0, checked = 0;
+    for (long i = 0; i < n; i++) {
+        const double m = float_midpoint(rng);
+        double d = m * m;
+        if (rng.coin()) {
+            const int steps = static_cast<int>(rng.next() % 7) - 3;
+            d = std::bit_cast<double>(std::bit_cast<std::uint64_t>(d) + static_cast<std::uint64_t>(steps));
+        } else if (rng.next() % 4 == 0) {
+            d = std::fabs(static_cast<double>(pick(rng)) * pick(rng));
+        }
+        const float r1 = geom::extended_sqrt_to_float(d);
+        const float r2 = static_cast<float>(std::sqrt(static_cast<x87::ext>(d)));
+        if (!same(r1, r2) && ++bad_root <= 5) ADD_FAILURE() << std::hexfloat << "root of " << d;
+
+        const float u = pick(rng), w = pick(rng);
+        const double prod = static_cast<double>(u) * w;
+        if (prod == 0 || !std::isfinite(prod)) continue;
+        const double c = rng.coin() ? m * (rng.coin() ? 1 : -1) * std::ldexp(1.0, -static_cast<int>(rng.next() % 8))
+                                    : rng.uniform(-2.0, 2.0);
+        x87::ext dividend = static_cast<x87::ext>(c) * prod;
+        const int steps = static_cast<int>(rng.next() % 7) - 3;
+        for (int k = 0; k < steps; k++) dividend = std::nextafter(dividend, static_cast<x87::ext>(INFINITY));
+        for (int k = 0; k > steps; k--) dividend = std::nextafter(dividend, static_cast<x87::ext>(-INFINITY));
+        const extended q1 = geom::extended_divide(x87::to_extended(dividend), ext_of(prod));
+        const x87::ext q2 = dividend / static_cast<x87::ext>(prod);
+        if ((!same(q1, x87::to_extended(q2)) || !same(geom::extended_to_float(q1), static_cast<float>(q2))) &&
+            ++bad_quotient <= 5)
+            ADD_FAILURE() << std::hexfloat << "quotient " << static_cast<double>(dividend) << " / " << prod;
+        checked += 2;
+    }
+    EXPECT_EQ(bad_root, 0);
+    EXPECT_EQ(bad_quotient, 0);
+    std::printf("roots and quotients compared with x87: %ld\n", checked);
+}
+
 // Corners where the inclusion test rests on last bits: small grids (lines,
 // repeats, centroids on edges), planes nudged by a few last places, and
 // arbitrary floats.
