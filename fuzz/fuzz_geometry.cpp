@@ -17,10 +17,14 @@
 // the answer of the exact rules wherever it is asked (the given point, the
 // corners, the middles of the edges), neither form of its filter may claim a
 // wrong answer, and remove_triangle must cut exactly as remove_triangle_exact
-// does.
+// does. Where the processor has x87 double-extended arithmetic, the vector
+// operations, the inclusion test and the cutting must also match the same
+// rules written in it, bit for bit.
 
 #include "fuzz_check.h"
 #include "geometry/triangulate.h"
+#include "geometry/vector_inline.h"
+#include "../tests/x87_reference.h"
 
 #include <bit>
 #include <cfloat>
@@ -96,6 +100,36 @@ void check_inside(const Vector* poly, int polysize, const Vector* v)
     int portable = poly_inside_filter_portable(poly, polysize, v);
     fuzz_check(portable == -1 || portable == exact, "the portable filter claims the wrong answer");
     fuzz_check(poly_inside(poly, polysize, v) == exact, "poly_inside differs from the exact rules");
+#if ZOBRIX_X87_REFERENCE
+    fuzz_check(x87::inside(poly, polysize, v) == exact, "poly_inside_exact differs from the x87 rules");
+#endif
+}
+
+// Every vector operation on the point and each corner against the same rules
+// in x87 arithmetic, bit for bit (NaN against NaN).
+void check_operations(const Vector* a, const Vector* b)
+{
+#if ZOBRIX_X87_REFERENCE
+    auto same_float = [](float f, float g) { return bits_of(f) == bits_of(g) || (f != f && g != g); };
+    Vector c1, c2;
+    geom::cross(&c1, a, b);
+    x87::cross(&c2, a, b);
+    fuzz_check(same_float(c1.x, c2.x) && same_float(c1.y, c2.y) && same_float(c1.z, c2.z),
+               "cross_prod differs from x87");
+    fuzz_check(same_float(geom::mag(a), x87::mag(a)), "vect_mag differs from x87");
+    const geom::extended d1 = geom::dot(a, b);
+    const geom::extended d2 = x87::to_extended(x87::dot(a, b));
+    const bool finite = geom::extended_finite(d1);
+    fuzz_check(finite == geom::extended_finite(d2) &&
+                   (finite ? d1.significand == d2.significand && d1.negative == d2.negative &&
+                                 (d1.significand == 0 || d1.exponent == d2.exponent)
+                           : (d1.significand != 0) == (d2.significand != 0)),
+               "dot_prod differs from x87");
+    fuzz_check(same_float(geom::angle(a, b), x87::angle(a, b)), "vect_angle differs from x87");
+#else
+    (void)a;
+    (void)b;
+#endif
 }
 
 bool same_cut(int r1, int r2, const Vector* t1, const Vector* t2)
@@ -121,6 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (src.left > 0) {
         Vector v{next_float(&src, coding), next_float(&src, coding), next_float(&src, coding)};
         check_inside(corners, count, &v);
+        for (int i = 0; i < count; ++i)
+            check_operations(&v, &corners[i]);
     }
     for (int i = 0; i < count; ++i) {
         const Vector* a = &corners[i];
@@ -144,6 +180,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Vector twin[most_corners];
     std::memcpy(twin, corners, sizeof corners);
     int twin_size = count;
+#if ZOBRIX_X87_REFERENCE
+    Vector x87_twin[most_corners];
+    std::memcpy(x87_twin, corners, sizeof corners);
+    int x87_size = count;
+#endif
     for (;;) {
         Vector before[most_corners];
         std::memcpy(before, poly, sizeof before);
@@ -159,6 +200,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         int twin_r = remove_triangle_exact(twin, &twin_size, &u[0], &u[1], &u[2], &twin_cut);
         fuzz_check(same_cut(r, twin_r, t, u) && cut == twin_cut && polysize == twin_size,
                    "remove_triangle cuts otherwise than remove_triangle_exact");
+#if ZOBRIX_X87_REFERENCE
+        Vector w[3] = {mark, mark, mark};
+        int x87_r = x87::remove_triangle(x87_twin, &x87_size, &w[0], &w[1], &w[2]);
+        fuzz_check(same_cut(r, x87_r, t, w) && polysize == x87_size, "remove_triangle cuts otherwise than x87");
+#endif
         for (int i = 0; i < polysize; ++i)
             fuzz_check(same_bits(poly[i], twin[i]), "remove_triangle leaves another polygon");
         const fuzz_cut done{r, n, cut, v1, v2, v3};
