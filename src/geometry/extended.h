@@ -256,6 +256,64 @@ inline extended extended_divide(const extended& a, const extended& b) {
     return extended{q, exponent, negative};
 }
 
+// ------------------------------------------------------------ exact pairs
+//
+// The fast road for the common case: a value held exactly as a pair of
+// doubles h + l, with h the double nearest to it (what TwoSum gives). Its
+// 64-bit rounding keeps h and rounds l to the 64-bit grid of the value's
+// binade: h is an even multiple of that grid, so ties go to even as they
+// should. Valid for h normal and at most 2^1000 or so, which covers every
+// value the geometry forms.
+
+// l rounded to the 64-bit grid of h + l (h = the double nearest h + l, not 0).
+inline double pair_round_low(double h, double l) {
+    const std::uint64_t hb = std::bit_cast<std::uint64_t>(h);
+    const std::uint64_t lb = std::bit_cast<std::uint64_t>(l);
+    // Below a power of two the value lies in the binade underneath, whose
+    // grid is twice as fine.
+    const bool below = (hb & ((std::uint64_t{1} << 52) - 1)) == 0 && (hb >> 63) != (lb >> 63);
+    const int biased = static_cast<int>((hb >> 52) & 0x7ff);
+    // c = 1.5 * 2^52 grid steps: (l + c) - c rounds l to the grid, ties to
+    // even, since |l| is far smaller than c.
+    const int c_biased = biased - 11 - (below ? 1 : 0);
+    const double c = 1.5 * std::bit_cast<double>(static_cast<std::uint64_t>(c_biased) << 52);
+    return (l + c) - c;
+}
+
+// The float nearest h + l after rounding it to 64 bits.
+inline float pair_to_float(double h, double l) {
+    if (l == 0.0) return static_cast<float>(h);
+    const double r = pair_round_low(h, l);
+    // h + r, rounded to odd at 53 bits (see extended_to_float).
+    const double s = h + r;
+    const double e = r - (s - h);  // exact: |h| >= |r|
+    std::uint64_t sb = std::bit_cast<std::uint64_t>(s);
+    if (e != 0.0 && (sb & 1) == 0) {
+        const bool away = (sb >> 63) == (std::bit_cast<std::uint64_t>(e) >> 63);
+        sb = away ? sb + 1 : sb - 1;
+    }
+    return static_cast<float>(std::bit_cast<double>(sb));
+}
+
+// h + l, a value of at most 64 significant bits, as an extended.
+inline extended pair_to_extended(double h, double l) {
+    if (l == 0.0) return extended_from_double(h);  // h + 0 would lose the sign of a zero h
+    const double s = h + l;
+    const double e = l - (s - h);  // exact: |h| >= |l|
+    extended x = extended_from_double(s);
+    if (e == 0.0 || !extended_finite(x)) return x;
+    const bool below = x.significand == (std::uint64_t{1} << 63) && (e < 0) != x.negative;
+    if (below) {
+        x.exponent -= 1;
+        x.significand = 0;  // 2^64 less the low part in 2^(exponent - 63) steps
+    }
+    const double step = std::bit_cast<double>(static_cast<std::uint64_t>(x.exponent - 63 + 1023) << 52);
+    const std::int64_t low = static_cast<std::int64_t>(e / step);  // exact: e is on the grid
+    const std::int64_t towards = x.negative ? -low : low;
+    x.significand += static_cast<std::uint64_t>(towards);  // modulo 2^64 when below
+    return x;
+}
+
 // The square root of a double d >= 0 rounded to a 64-bit significand, then to
 // float. The double root r is within half a double's last place of the true
 // root y, so the rounding to float can only go wrong near the midpoint m

@@ -18,8 +18,8 @@
 //   to the rule.
 // - Sums and differences of products, and the one quotient, can land on the
 //   other side of a rounding point after the first rounding: they go through
-//   the integer arithmetic of extended.h, unless the double sum is exact (a
-//   cheap check), which is then the 64-bit result too. So does the square
+//   64-bit rounding of extended.h: as exact pairs of doubles where the pair
+//   can hold them (nearly always), else with integers. So does the square
 //   root, whose operand is a double: extended_sqrt_to_float.
 
 #include <bit>
@@ -68,12 +68,34 @@ inline double sum_error(double a, double b, double s) {
 }
 
 // (p1 + p2) + p3 with a 64-bit significand, each sum rounded, for products of
-// floats p1, p2, p3 (exact doubles).
+// floats p1, p2, p3 (exact doubles), as an exact pair h + l (h the double
+// nearest the result). False where the pair cannot hold the sum exactly or
+// the sum is not finite: then the integer arithmetic decides.
+inline bool sum_of_products_pair(double p1, double p2, double p3, double* h, double* l) {
+    const double a = p1 + p2;
+    double a_low = sum_error(p1, p2, a);
+    if (a_low != 0.0) {
+        if (a_low != a_low) return false;
+        a_low = pair_round_low(a, a_low);  // a + a_low: the first 64-bit sum
+    }
+    const double b = a + p3;
+    const double b_low = sum_error(a, p3, b);
+    const double c = b_low + a_low;
+    if (c != c || sum_error(b_low, a_low, c) != 0.0) return false;
+    if (c == 0.0) {  // keeps the sign of a zero sum as it is
+        *h = b;
+        *l = 0.0;
+        return true;
+    }
+    *h = b + c;
+    const double low = sum_error(b, c, *h);
+    *l = low != 0.0 ? pair_round_low(*h, low) : 0.0;
+    return true;
+}
+
 inline extended sum_of_products(double p1, double p2, double p3) {
-    const double s12 = p1 + p2;
-    const double s = s12 + p3;
-    // Both double sums exact: then so are the 64-bit ones.
-    if (sum_error(p1, p2, s12) == 0.0 && sum_error(s12, p3, s) == 0.0) return extended_from_double(s);
+    double h, l;
+    if (sum_of_products_pair(p1, p2, p3, &h, &l)) return pair_to_extended(h, l);
     return extended_add(extended_add(extended_from_double(p1), extended_from_double(p2)),
                         extended_from_double(p3));
 }
@@ -81,8 +103,9 @@ inline extended sum_of_products(double p1, double p2, double p3) {
 // p - q with a 64-bit significand, rounded to float, for products of floats.
 inline float difference_of_products(double p, double q) {
     const double s = p - q;
-    if (sum_error(p, -q, s) == 0.0) return static_cast<float>(s);
-    return extended_to_float(extended_add(extended_from_double(p), extended_from_double(-q)));
+    const double low = sum_error(p, -q, s);
+    if (low != low) return static_cast<float>(s);  // infinite or NaN, as with 64 bits
+    return pair_to_float(s, low);
 }
 
 // Each component is stored before the next one is read: v1 may be v2 or v3.
@@ -108,7 +131,10 @@ inline void scale(Vector* v, float k) {
 // float.
 inline float mag(const Vector* v) {
     const double x = v->x, y = v->y, z = v->z;
-    const double d = extended_to_double(sum_of_products(x * x, y * y, z * z));
+    double h, l;
+    const double d = sum_of_products_pair(x * x, y * y, z * z, &h, &l)
+                         ? h + l  // the nearest double to the 64-bit sum (squares: no -0)
+                         : extended_to_double(sum_of_products(x * x, y * y, z * z));
     return extended_sqrt_to_float(d);
 }
 
