@@ -1,17 +1,19 @@
 #include "text/float_text.h"
 
+#include "text/float_scan.h"
+
 #include <bit>
 #include <charconv>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <string>
 #include <system_error>
 
 // Numbers are part of the output byte for byte, so both directions must agree
 // with the C library exactly: write_float with "%f", read_float with the "%f"
-// conversion of formatted input. Each has a fast path for the text the
-// program meets all the time and hands everything else to the C library.
+// conversion of formatted input as glibc reads it. Neither calls the C
+// library, whose reading of odd text differs from one platform to the next.
+// read_float has a fast path for the plain decimals the program meets all the
+// time and hands everything else to scan_float, the conversion's full grammar.
 
 namespace {
 
@@ -146,47 +148,6 @@ bool is_digit(char c)
     return static_cast<unsigned char>(c - '0') < 10;
 }
 
-// Whether c can be part of the text that the "%f" conversion takes in any
-// of its forms: decimal and hexadecimal digits, point, signs, exponent
-// letters, and the letters of "inf", "infinity" and "nan".
-bool may_continue_number(char c)
-{
-    if (is_digit(c)) return true;
-    switch (c | 0x20) {  // lower case for letters
-        case 'a': case 'b': case 'c': case 'd': case 'e': case 'f':
-        case 'i': case 'n': case 'p': case 't': case 'x': case 'y':
-            return true;
-        default:
-            return c == '.' || c == '+' || c == '-';
-    }
-}
-
-// The number that starts at p (white space already skipped) through the C
-// library, on a zero-terminated copy. The conversion stops at the first
-// character that it cannot take, and it ends the same way at the end of its
-// text, so the copy may stop there: at white space, a NUL, end, or any
-// character no form of number contains. A sign only ever comes first or right
-// after an exponent letter, so a later one stops the copy too. That keeps
-// the copy to the token at hand in text such as "1e5,1e5,..." or
-// "1e5-1e5-...", where copying the rest of a long buffer at every call would
-// be quadratic.
-std::size_t read_float_slow(const char* p, const char* end, float* value)
-{
-    const char* q = p;
-    while (q < end && may_continue_number(*q)) {
-        bool sign = *q == '+' || *q == '-';
-        if (sign && q != p && (q[-1] | 0x20) != 'e' && (q[-1] | 0x20) != 'p') break;
-        ++q;
-    }
-    if (q == p) return 0;
-    std::string text(p, q);
-    float v = 0.0f;
-    int n = 0;
-    if (std::sscanf(text.c_str(), "%f%n", &v, &n) != 1) return 0;
-    *value = v;
-    return static_cast<std::size_t>(n);
-}
-
 const double exact_powers_of_ten[] = {
     1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
     1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19,
@@ -286,7 +247,7 @@ std::size_t read_float(const char* p, const char* end, float* value)
     }
     if (integer_digits + fraction_digits == 0) {
         // No digits: a sign or point alone, inf, nan, or no number at all.
-        std::size_t n = read_float_slow(start, end, value);
+        std::size_t n = scan_float(start, end, value);
         return n ? skipped + n : 0;
     }
     if (q < end) {
@@ -297,7 +258,7 @@ std::size_t read_float(const char* p, const char* end, float* value)
         bool hexadecimal = (c == 'x' || c == 'X') && integer_digits == 1 &&
                            fraction_digits == 0 && *digits == '0';
         if (exponent || hexadecimal) {
-            std::size_t n = read_float_slow(start, end, value);
+            std::size_t n = scan_float(start, end, value);
             return n ? skipped + n : 0;
         }
     }
@@ -323,7 +284,7 @@ std::size_t read_float(const char* p, const char* end, float* value)
         std::from_chars_result r = std::from_chars(digits, q, v, std::chars_format::fixed);
         if (r.ec != std::errc{} || r.ptr != q) {
             // Overflow or underflow: the C library's result stands.
-            std::size_t n = read_float_slow(start, end, value);
+            std::size_t n = scan_float(start, end, value);
             return n ? skipped + n : 0;
         }
     }
