@@ -4,10 +4,12 @@
 
 #include <bit>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <random>
@@ -15,9 +17,19 @@
 #include <vector>
 
 // Both directions are held to the C library's own behaviour, case by case:
-// write_float against snprintf("%f"), read_float against sscanf("%f%n").
+// write_float against snprintf("%f"), read_float against glibc's
+// sscanf("%f%n"). The reader's reference is glibc alone: other C libraries
+// read odd text differently, which is why the program reads numbers itself.
+// Where glibc is not at hand the comparisons are skipped, and the tables of
+// results written out below hold the reader to glibc's behaviour on their own.
 
 namespace {
+
+#if defined(__GLIBC__)
+const bool glibc_at_hand = true;
+#else
+const bool glibc_at_hand = false;
+#endif
 
 std::string written(float v)
 {
@@ -44,6 +56,15 @@ std::string write_mismatch(std::uint32_t bits)
     char hex[16];
     std::snprintf(hex, sizeof hex, "%08x", bits);
     return std::string("bits ") + hex + ": wrote \"" + ours + "\", %f gives \"" + theirs + "\"";
+}
+
+// The pieces one after the other. Not written as a sum: g++ 12 warns,
+// wrongly, about the copy in a sum that starts with a string literal.
+std::string joined(std::initializer_list<std::string> pieces)
+{
+    std::string s;
+    for (const std::string& p : pieces) s += p;
+    return s;
 }
 
 struct Read {
@@ -115,6 +136,20 @@ std::string read_mismatch(const std::string& text)
     Read ours = parsed(text, sentinel);
     if (ours.consumed == theirs.consumed && same_float(ours.value, theirs.value)) return "";
     return shown(text) + ": read " + describe(ours) + ", sscanf " + describe(theirs);
+}
+
+// The same for text that is one whole number, which where glibc is not at
+// hand is held to std::from_chars instead: it rounds correctly, as glibc
+// does, and read_float's fast path calls it only for more than 19 digits.
+std::string whole_number_mismatch(const std::string& text)
+{
+    if (glibc_at_hand) return read_mismatch(text);
+    const float sentinel = -1234.5f;
+    Read expected{text.size(), sentinel};
+    std::from_chars(text.data(), text.data() + text.size(), expected.value);
+    Read ours = parsed(text, sentinel);
+    if (ours.consumed == expected.consumed && same_float(ours.value, expected.value)) return "";
+    return shown(text) + ": read " + describe(ours) + ", from_chars " + describe(expected);
 }
 
 }  // namespace
@@ -200,6 +235,7 @@ TEST(WriteFloat, MatchesPrintfAcrossRanges)
 
 TEST(ReadFloat, MatchesScanfOnOddText)
 {
+    if (!glibc_at_hand) GTEST_SKIP() << "the reference is glibc's sscanf";
     const std::string nul(1, '\0');
     const std::string cases[] = {
         // Plain decimals, signs, points, leading zeros.
@@ -238,11 +274,12 @@ TEST(ReadFloat, MatchesScanfOnOddText)
         "0.000000059604644775390625", "0.0000000596046447753906249",
         "0.0000000596046447753906251", "33554434", "33554438", "1.00000005960464477539",
         // Long digit strings.
-        std::string(400, '9'), "0." + std::string(400, '0') + "1", std::string(400, '1') + ".5",
-        "1." + std::string(400, '0') + "1", "-" + std::string(60, '0') + "3.25",
-        "0." + std::string(44, '0') + "7006492321624085354618647916449580656401309709382578858785341419448955413429303",
-        // Where the C library's share of the text ends: the copy handed to it
-        // must hold everything the conversion can take, and may stop after.
+        std::string(400, '9'), joined({"0.", std::string(400, '0'), "1"}),
+        std::string(400, '1') + ".5", joined({"1.", std::string(400, '0'), "1"}),
+        joined({"-", std::string(60, '0'), "3.25"}),
+        joined({"0.", std::string(44, '0'), "7006492321624085354618647916449580656401309709382578858785341419448955413429303"}),
+        // Where a number that could go on ends: signs, points and letters
+        // after exponents, hexadecimal, infinity and NaN.
         "1e5,2e5", "1e5-2e5", "1e-5-2", "-1e+5+3", "1e5e5", "1e5.5", "0x1p-3-1", "0x1p3p3",
         "0xabcdef", "0xABCDEFp-4x", "0x1.Bp1,", "inf-1", "nan-1", "-nan+1", "infinity,1",
         "nan(abc)", "1e5_", "1e5;7", "1E5\x80", "0x1g", "-0x1p+3+", "1e+5e+5",
@@ -255,40 +292,212 @@ TEST(ReadFloat, MatchesScanfOnOddText)
     }
 }
 
-TEST(ReadFloat, KnownResults)
+namespace {
+
+// What glibc's "%f" makes of one text: the characters it consumes, and the
+// value's bits (on failure, the sentinel's: the value left alone).
+struct Pinned {
+    std::string text;
+    std::size_t consumed;
+    std::uint32_t bits;
+};
+
+const float pin_sentinel = -1234.5f;
+const std::uint32_t untouched = 0xc49a5000u;  // the sentinel's bits
+
+void check_pinned(const Pinned& c)
 {
-    // A few results stated outright, so that the reference cannot drift.
-    struct Case {
-        const char* text;
-        std::size_t consumed;
-        float value;
-    };
-    const Case cases[] = {
-        {"1e+", 3, 1.0f},      {"100ergs", 4, 100.0f}, {"1.", 2, 1.0f},
-        {".5", 2, 0.5f},       {"1..2", 2, 1.0f},      {"1.5e3", 5, 1500.0f},
-        {"0x10", 4, 16.0f},    {"-0", 2, -0.0f},       {"  -.5 ", 5, -0.5f},
-        {"16777217", 8, 16777216.0f},
-    };
-    for (const Case& c : cases) {
-        float v = 7.0f;
-        std::size_t n = read_float(c.text, c.text + std::strlen(c.text), &v);
-        EXPECT_EQ(n, c.consumed) << c.text;
-        EXPECT_EQ(std::bit_cast<std::uint32_t>(v), std::bit_cast<std::uint32_t>(c.value)) << c.text;
+    Read ours = parsed(c.text, pin_sentinel);
+    EXPECT_EQ(ours.consumed, c.consumed) << shown(c.text);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(ours.value), c.bits) << shown(c.text);
+    if (glibc_at_hand) {
+        // The table itself is glibc's behaviour, not a copy of the reader's.
+        Read theirs = scanned(c.text, pin_sentinel);
+        EXPECT_EQ(theirs.consumed, c.consumed) << "glibc, " << shown(c.text);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(theirs.value), c.bits) << "glibc, " << shown(c.text);
     }
-    for (const char* text : {"0x", "in", "--3", ".", "+-1", "", "  "}) {
-        float v = 7.0f;
-        EXPECT_EQ(read_float(text, text + std::strlen(text), &v), 0u) << text;
-        EXPECT_EQ(v, 7.0f) << text;
-    }
-    float v = 0.0f;
-    EXPECT_EQ(read_float("nanx", "nanx" + 4, &v), 3u);
-    EXPECT_TRUE(std::isnan(v));
+}
+
+}  // namespace
+
+TEST(ReadFloat, PinnedResultsOnOddText)
+{
+    // Stated outright, so that the reader is held to glibc's results on
+    // every platform and the reference cannot drift.
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(pin_sentinel), untouched);
+    const Pinned cases[] = {
+        // Exponents cut short: glibc consumes the letter and a sign right
+        // after it, and the value ignores them.
+        {"1e", 2, 0x3f800000u},
+        {"1e+", 3, 0x3f800000u},
+        {"1E-", 3, 0x3f800000u},
+        {"1e+x", 3, 0x3f800000u},
+        {"1ee", 2, 0x3f800000u},
+        {"1e+-5", 3, 0x3f800000u},
+        {"100ergs", 4, 0x42c80000u},
+        {"1E5", 3, 0x47c35000u},
+        {"1.e5", 4, 0x47c35000u},
+        {".e5", 0, untouched},
+        {"1e5.5", 3, 0x47c35000u},
+        {"1e5e5", 3, 0x47c35000u},
+        {".5e-1x", 5, 0x3d4ccccdu},
+        // Signs and points: no digit, no number; one point only.
+        {".", 0, untouched},
+        {"-", 0, untouched},
+        {"+", 0, untouched},
+        {"+.", 0, untouched},
+        {"-.", 0, untouched},
+        {"+-1", 0, untouched},
+        {"- 1", 0, untouched},
+        {"-.e1", 0, untouched},
+        {"e1", 0, untouched},
+        {"1..2", 2, 0x3f800000u},
+        {"1.2.3", 3, 0x3f99999au},
+        {"-0", 2, 0x80000000u},
+        {"-0.0", 4, 0x80000000u},
+        {"+.5", 3, 0x3f000000u},
+        // Hexadecimal: "0x" alone fails, "0x." is zero; the 0 of the prefix
+        // is no digit before a p.
+        {"0x", 0, untouched},
+        {"0X", 0, untouched},
+        {"-0x", 0, untouched},
+        {"0xg", 0, untouched},
+        {"0xx", 0, untouched},
+        {"0xp1", 0, untouched},
+        {"0x.", 3, 0x00000000u},
+        {"-0x.", 4, 0x80000000u},
+        {"0x.p1", 3, 0x00000000u},
+        {"0x1p", 4, 0x3f800000u},
+        {"0x1p+", 5, 0x3f800000u},
+        {"0x1p-x", 5, 0x3f800000u},
+        {"0x1e3", 5, 0x43f18000u},
+        {"0xe", 3, 0x41600000u},
+        {"0x1.8p1p2", 7, 0x40400000u},
+        {"0x1.p", 5, 0x3f800000u},
+        {"0x.8p-1", 7, 0x3e800000u},
+        {"0X1p3", 5, 0x41000000u},
+        {"0x1P+3", 6, 0x41000000u},
+        {"-0x0p5", 6, 0x80000000u},
+        {"00x1", 2, 0x00000000u},
+        {"0.x1", 2, 0x00000000u},
+        {".0x1", 2, 0x00000000u},
+        {"1x", 1, 0x3f800000u},
+        // Infinity: "inf", or all of "infinity" once a fourth letter i comes.
+        {"i", 0, untouched},
+        {"in", 0, untouched},
+        {"inf", 3, 0x7f800000u},
+        {"iNf", 3, 0x7f800000u},
+        {"-inf", 4, 0xff800000u},
+        {"infi", 0, untouched},
+        {"infin", 0, untouched},
+        {"infix", 0, untouched},
+        {"infinit", 0, untouched},
+        {"infinity", 8, 0x7f800000u},
+        {"-INFinITY", 9, 0xff800000u},
+        {"infinityx", 8, 0x7f800000u},
+        {"infinity(", 8, 0x7f800000u},
+        // NaN: three letters, never the parentheses; the quiet NaN without
+        // payload, signed as the text says.
+        {"n", 0, untouched},
+        {"na", 0, untouched},
+        {"nab", 0, untouched},
+        {"nan", 3, 0x7fc00000u},
+        {"NaN", 3, 0x7fc00000u},
+        {"nana", 3, 0x7fc00000u},
+        {"nan(", 3, 0x7fc00000u},
+        {"nan(abc)", 3, 0x7fc00000u},
+        {"nan(a b)", 3, 0x7fc00000u},
+        {"-nan", 4, 0xffc00000u},
+        {"-NAN", 4, 0xffc00000u},
+        {"+nan", 4, 0x7fc00000u},
+        // White space: the C locale's six characters, and no others.
+        {"\v\f\r\t\n 5", 7, 0x40a00000u},
+        {" +inf", 5, 0x7f800000u},
+        {"\xa0" "1", 0, untouched},
+        {"\x85" "1", 0, untouched},
+        {"   ", 0, untouched},
+        {"", 0, untouched},
+        {std::string("\0" "1", 2), 0, untouched},
+        // Out of range: infinity above, zero or a rounded subnormal below,
+        // the sign kept either way.
+        {"1e39", 4, 0x7f800000u},
+        {"-1e39", 5, 0xff800000u},
+        {"1e99999999999999999999999", 25, 0x7f800000u},
+        {"1e-99999999999999999999", 23, 0x00000000u},
+        {"1e-46", 5, 0x00000000u},
+        {"-1e-46", 6, 0x80000000u},
+        {"7.006492321624085e-46", 21, 0x00000000u},
+        {"7.006492321624086e-46", 21, 0x00000001u},
+        {"1e-45", 5, 0x00000001u},
+        {"1e-40", 5, 0x000116c2u},
+        {"1.1754942e-38", 13, 0x007fffffu},
+        {"0x1p-149", 8, 0x00000001u},
+        {"0x1p-150", 8, 0x00000000u},
+        {"0x1.000002p-150", 15, 0x00000001u},
+        {"-0x1p-150", 9, 0x80000000u},
+        {"0x1.8p-149", 10, 0x00000002u},
+        {"0x1p128", 7, 0x7f800000u},
+        {"0x1.fffffefp127", 15, 0x7f7fffffu},
+        {"0x1.ffffffp127", 14, 0x7f800000u},
+        {"3.4028235677973366e38", 21, 0x7f7fffffu},
+        {"3.4028235677973367e38", 21, 0x7f800000u},
+        {"0xffffffffffffffffffffffffffffffffp0", 36, 0x7f800000u},
+        // Halfway between the largest float and the next power of two
+        // (rounds to even, up to infinity), and just below it.
+        {"340282356779733661637539395458142568448", 39, 0x7f800000u},
+        {"340282356779733661637539395458142568447.9", 41, 0x7f7fffffu},
+        // Half the least subnormal rounds to even, to zero; a hair more
+        // rounds up to it.
+        {"0.000000000000000000000000000000000000000000000700649232162408535461864791644958065640130970938257885878534141944895541342930300743319094181060791015625", 152, 0x00000000u},
+        {"0.00000000000000000000000000000000000000000000070064923216240853546186479164495806564013097093825788587853414194489554134293030074331909418106079101562500001", 157, 0x00000001u},
+        // Ties between floats round to even.
+        {"16777217", 8, 0x4b800000u},
+        {"16777219", 8, 0x4b800002u},
+    };
+    for (const Pinned& c : cases) check_pinned(c);
+}
+
+TEST(ReadFloat, PinnedResultsOnLongText)
+{
+    // Thousands of digits in the mantissa or the exponent, where the
+    // digits that decide the value are far from the first one.
+    const std::string zeros(3000, '0');
+    const Pinned cases[] = {
+        {std::string(5000, '9'), 5000, 0x7f800000u},
+        {joined({"-", std::string(5000, '9')}), 5001, 0xff800000u},
+        {joined({"0.", zeros, "1"}), 3003, 0x00000000u},
+        {joined({"-0.", zeros, "1"}), 3004, 0x80000000u},
+        {joined({"1", zeros, "e-3000"}), 3007, 0x3f800000u},
+        {joined({"0.", zeros, "1e3001"}), 3008, 0x3f800000u},
+        {joined({"1e", zeros, "1"}), 3003, 0x41200000u},
+        {joined({"1e-", zeros, "1"}), 3004, 0x3dcccccdu},
+        {joined({"16777217.", zeros}), 3009, 0x4b800000u},
+        {joined({"16777217.", zeros, "1"}), 3010, 0x4b800001u},
+        {joined({"0x", zeros, "1p0"}), 3005, 0x3f800000u},
+        {joined({"0x1", zeros, "p-12000"}), 3010, 0x3f800000u},
+        {joined({"0x0.", zeros, "1p12000"}), 3011, 0x3d800000u},
+        {joined({"0x", std::string(3000, 'f'), "p-20000"}), 3009, 0x00000000u},
+        {joined({"0x1.", zeros, "1p0"}), 3007, 0x3f800000u},
+        // Out of range, with the exponent pulling the other way: which way
+        // it went depends on where the leading digit stands.
+        {joined({"0.", zeros, "1e2900"}), 3008, 0x00000000u},
+        {joined({"1", zeros, "e-2900"}), 3007, 0x7f800000u},
+        {joined({"0x0.", zeros, "1p11000"}), 3011, 0x00000000u},
+        {joined({"0x1", zeros, "p-11000"}), 3010, 0x7f800000u},
+        // Exponents far past any float, against long mantissas pulling the
+        // other way.
+        {joined({"1", std::string(100, '0'), "e-10000000000000000000000"}), 126, 0x00000000u},
+        {joined({"0.", std::string(100, '0'), "1e99999999999999999999"}), 124, 0x7f800000u},
+        {joined({"0x1p-", zeros, "99999999999999999999"}), 3025, 0x00000000u},
+    };
+    for (const Pinned& c : cases) check_pinned(c);
 }
 
 TEST(ReadFloat, StopsAtTheEndOfAView)
 {
     // The text goes on past end; the number must be read as if it stopped
-    // there, whatever follows.
+    // there, whatever follows: as the same text alone, at the very end of
+    // its memory.
     const std::string texts[] = {"12", "1.5", "1.", "-", "1e", "1e+", "0", "0x", "0x1",
                                  "inf", "infin", "na", "nan", " ", "", ".", "16777217"};
     const std::string tails[] = {"9", ".25", "e7", "x1", "inity", "n", "p3", "5e-3", "\0"};
@@ -298,9 +507,9 @@ TEST(ReadFloat, StopsAtTheEndOfAView)
             const float sentinel = -1234.5f;
             float v = sentinel;
             std::size_t n = read_float(whole.data(), whole.data() + text.size(), &v);
-            Read theirs = scanned(text, sentinel);
-            EXPECT_EQ(n, theirs.consumed) << shown(text) << " before " << shown(tail);
-            EXPECT_TRUE(same_float(v, theirs.value)) << shown(text) << " before " << shown(tail);
+            Read alone = parsed(text, sentinel);
+            EXPECT_EQ(n, alone.consumed) << shown(text) << " before " << shown(tail);
+            EXPECT_TRUE(same_float(v, alone.value)) << shown(text) << " before " << shown(tail);
         }
     }
 }
@@ -323,9 +532,9 @@ TEST(ReadFloat, ReadsBackEveryWrittenAndShortestText)
         float v = std::bit_cast<float>(patterns[i]);
         char buf[128];
         std::snprintf(buf, sizeof buf, "%f", static_cast<double>(v));
-        std::string a = read_mismatch(buf);
+        std::string a = whole_number_mismatch(buf);
         std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
-        std::string b = read_mismatch(buf);
+        std::string b = whole_number_mismatch(buf);
         for (const std::string* m : {&a, &b}) {
             if (!m->empty()) {
                 ADD_FAILURE() << *m;
@@ -354,7 +563,7 @@ TEST(ReadFloat, MatchesScanfAtFloatTies)
         while (exact.back() == '0') exact.pop_back();
         std::string shorter = exact.substr(0, std::min<std::size_t>(exact.size(), 18));
         for (const std::string& text : {exact, exact + "1", shorter, "-" + exact}) {
-            std::string m = read_mismatch(text);
+            std::string m = whole_number_mismatch(text);
             if (!m.empty()) {
                 ADD_FAILURE() << m;
                 ++failures;
@@ -365,6 +574,7 @@ TEST(ReadFloat, MatchesScanfAtFloatTies)
 
 TEST(ReadFloat, MatchesScanfOnRandomDecimals)
 {
+    if (!glibc_at_hand) GTEST_SKIP() << "the reference is glibc's sscanf";
     // Random plain decimals of random lengths with a random neighbour after
     // them: the fast path and its hand-over to the C library.
     std::mt19937 rng(99);
@@ -406,6 +616,7 @@ TEST(ReadFloat, MatchesScanfOnRandomDecimals)
 
 TEST(ReadFloat, MatchesScanfOnRandomCharacterSoup)
 {
+    if (!glibc_at_hand) GTEST_SKIP() << "the reference is glibc's sscanf";
     // Short strings over the characters the conversion cares about, to reach
     // the corners of its grammar that no one thought of listing.
     std::mt19937 rng(7);
@@ -416,6 +627,51 @@ TEST(ReadFloat, MatchesScanfOnRandomCharacterSoup)
         std::string text;
         for (int n = static_cast<int>(rng() % 10); n > 0; --n) {
             text += alphabet[rng() % alphabet.size()];
+        }
+        std::string m = read_mismatch(text);
+        if (!m.empty()) {
+            ADD_FAILURE() << m;
+            ++failures;
+        }
+    }
+}
+
+TEST(ReadFloat, MatchesScanfOnRandomPieces)
+{
+    // Strings of number-shaped pieces rather than single characters, to
+    // reach the grammar's deeper corners: partial words after complete ones,
+    // prefixes before long digit runs, exponents on both sides of the range.
+    if (!glibc_at_hand) GTEST_SKIP() << "the reference is glibc's sscanf";
+    std::mt19937 rng(20261216);
+    auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+    const std::string pieces[] = {
+        "0", "1", "7", "00", "0x", "0X", ".", "+", "-", "e", "E", "p", "P", "x", "X",
+        "i", "n", "f", "a", "t", "y", "I", "N", "F", "A", "T", "Y", "inf", "INF", "inity",
+        "nan", "NaN", "in", "na", "(", ")", "(abc)", " ", "\t", "\n", "b", "c", "d", "g", "z",
+        ",", "e38", "e39", "e-45", "e-46", "p127", "p128", "p-149", "p-150",
+    };
+    const char decimal[] = "0123456789";
+    const char hexadecimal[] = "0123456789abcdefABCDEF";
+    int failures = 0;
+    for (int i = 0; i < 200000 && failures < 10; ++i) {
+        std::string text;
+        for (std::size_t n = 1 + pick(8); n > 0; --n) {
+            switch (pick(6)) {
+                case 0: {
+                    // A run of digits, now and then hundreds long.
+                    std::size_t length = pick(10) == 0 ? 1 + pick(400) : 1 + pick(12);
+                    for (std::size_t d = 0; d < length; ++d) text += decimal[pick(10)];
+                    break;
+                }
+                case 1: {
+                    std::size_t length = 1 + pick(30);
+                    for (std::size_t d = 0; d < length; ++d) text += hexadecimal[pick(22)];
+                    break;
+                }
+                default:
+                    text += pieces[pick(std::size(pieces))];
+                    break;
+            }
         }
         std::string m = read_mismatch(text);
         if (!m.empty()) {
