@@ -3,17 +3,23 @@
 // What the fuzz targets share: a check that stops the run with a message when
 // an invariant fails (libFuzzer then keeps the input that broke it), and the
 // text files' line rule written out afresh, so that the targets do not take
-// the product's own reading on trust.
+// the product's own reading on trust. Numbers are the exception: they go
+// through the program's read_float, which the unit tests hold to glibc's
+// "%f" on every kind of text; the C library's own reading would tell the
+// targets something else wherever it is not glibc.
 
 #include "geometry/vector.h"
+#include "text/float_text.h"
 
 #include <bit>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 inline void fuzz_check(bool ok, const char* what)
@@ -76,6 +82,35 @@ inline std::string_view fuzz_word(std::string_view line, std::size_t* i)
     while (*i < line.size() && !fuzz_space(line[*i]))
         ++*i;
     return line.substr(start, *i - start);
+}
+
+// Up to count numbers from the front of text, one after another, as the
+// formatted input "%f %f %f" reads them: each may have white space before
+// it, and the first that does not read ends the run, leaving its value and
+// those after it as they were. Returns how many were read; *used says how
+// many characters they took.
+inline int fuzz_read_floats(std::string_view text, float* values, int count, std::size_t* used)
+{
+    const char* p = text.data();
+    const char* end = p + text.size();
+    int read = 0;
+    for (; read < count; ++read) {
+        std::size_t n = read_float(p, end, &values[read]);
+        if (n == 0)
+            break;
+        p += n;
+    }
+    *used = static_cast<std::size_t>(p - text.data());
+    return read;
+}
+
+// The value of a run of decimal digits short enough for a long.
+inline long fuzz_digits_value(std::string_view digits)
+{
+    long value = 0;
+    std::from_chars_result r = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    fuzz_check(r.ec == std::errc{} && r.ptr == digits.data() + digits.size(), "digits that do not read");
+    return value;
 }
 
 // "%f " for each of the three numbers: a corner as both files write it.

@@ -1,13 +1,14 @@
 // Arbitrary bytes as the model text, through the conversion stage.
 //
 // The target reads the model itself (group list, vertex count, and every
-// vertex through sscanf's "%f", previous values carried over) and then holds
-// the stage to it: the console text has the expected shape, with the listed
-// groups in order; the polygon file has one section per listed group, in the
-// same order; every polygon line has exactly as many corners as its count;
-// and every corner is, text for text, one of the model's vertices. So no
-// number that is not in the model can reach the polygon file. The polygons
-// handed to the triangle stage in memory must be those of the file.
+// vertex's numbers as "%f" reads them, previous values carried over) and
+// then holds the stage to it: the console text has the expected shape, with
+// the listed groups in order; the polygon file has one section per listed
+// group, in the same order; every polygon line has exactly as many corners
+// as its count; and every corner is, text for text, one of the model's
+// vertices. So no number that is not in the model can reach the polygon
+// file. The polygons handed to the triangle stage in memory must be those of
+// the file.
 
 #include "convert/conversion.h"
 #include "fuzz_check.h"
@@ -53,8 +54,11 @@ void read_facts(model_facts* m, std::string_view text)
         } else if (parse0 == 'v' && parse1 == ' ') {
             ++m->vertex_lines;
             if (m->vertex_lines <= vertex_limit) {
-                std::string copy(line);
-                std::sscanf(copy.c_str(), "%*s %f %f %f", &xyz[0], &xyz[1], &xyz[2]);
+                // Past the "v", up to three numbers.
+                std::size_t i = 0;
+                fuzz_word(line, &i);
+                std::size_t used = 0;
+                fuzz_read_floats(line.substr(i), xyz, 3, &used);
                 m->corners.insert(fuzz_corner_text(xyz[0], xyz[1], xyz[2]));
             }
         }
@@ -88,7 +92,7 @@ bool face_message(std::string_view line, const model_facts* m)
     std::size_t stop = line.find(' ');
     std::string_view number = line.substr(0, stop);
     fuzz_check(all_digits(number) && number[0] != '0', "face message: line number");
-    unsigned long line_number = std::stoul(std::string(number));
+    unsigned long line_number = static_cast<unsigned long>(fuzz_digits_value(number));
     fuzz_check(line_number < m->face_line.size() && m->face_line[line_number],
                "face message: names a face line");
     line.remove_prefix(number.size());
@@ -98,7 +102,7 @@ bool face_message(std::string_view line, const model_facts* m)
     fuzz_check(all_digits(digits), "face message: vertex digits");
     std::size_t first = digits.find_first_not_of('0');
     std::string_view value = first == std::string_view::npos ? "" : digits.substr(first);
-    fuzz_check(value.empty() || value.size() > 9 || std::stol(std::string(value)) > m->vertex_lines,
+    fuzz_check(value.empty() || value.size() > 9 || fuzz_digits_value(value) > m->vertex_lines,
                "face message: the vertex exists");
     line.remove_prefix(digits.size());
     fuzz_check(line == ", which does not exist; face skipped.", "face message: wording");
@@ -114,7 +118,7 @@ void check_polygon_line(std::string_view line, const model_facts* m)
     fuzz_check(all_digits(count_text) && (count_text == "0" || count_text[0] != '0'),
                "polygon line: count");
     fuzz_check(count_text.size() < 10, "polygon line: count within the fuzz input's reach");
-    long count = std::stol(std::string(count_text));
+    long count = fuzz_digits_value(count_text);
     std::size_t i = blank + 1;
     for (long c = 0; c < count; ++c) {
         std::size_t begin = i;
@@ -151,22 +155,21 @@ void check_handover(const polygon_list* list, const std::vector<std::string_view
                        "handover: a section name differs from the file's");
             continue;
         }
-        std::string copy(line);
-        const char* p = copy.c_str();
-        int count = -1;
-        int used = 0;
-        fuzz_check(std::sscanf(p, "%d%n", &count, &used) == 1 && count == head,
-                   "handover: a polygon's count differs from the file's");
-        p += used;
-        for (int c = 0; c < count; ++c) {
+        // The polygon line holds its count, checked to be digits, and a blank.
+        std::size_t blank = line.find(' ');
+        long count = fuzz_digits_value(line.substr(0, blank));
+        fuzz_check(count == head, "handover: a polygon's count differs from the file's");
+        std::string_view rest = line.substr(blank);
+        for (long c = 0; c < count; ++c) {
             fuzz_check(item < list->items.size(), "handover: corners missing");
             int index = list->items[item++];
             fuzz_check(index >= 0 && static_cast<std::size_t>(index) < list->vertices.size(),
                        "handover: a corner names no vertex");
             float xyz[3];
-            fuzz_check(std::sscanf(p, "%f %f %f%n", &xyz[0], &xyz[1], &xyz[2], &used) == 3,
+            std::size_t used = 0;
+            fuzz_check(fuzz_read_floats(rest, xyz, 3, &used) == 3,
                        "handover: corner text does not read");
-            p += used;
+            rest.remove_prefix(used);
             const Vector& v = list->vertices[static_cast<std::size_t>(index)];
             fuzz_check(same_bits(v.x, xyz[0]) && same_bits(v.y, xyz[1]) && same_bits(v.z, xyz[2]),
                        "handover: a corner differs from what its text reads as");

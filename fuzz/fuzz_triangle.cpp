@@ -2,7 +2,7 @@
 //
 // The target reads the polygon text itself, line by line with the stage's
 // rules (a digit-led line holding a blank is a polygon line, its corners read
-// by sscanf's "%f" from the blank in front of each), cuts each polygon with
+// as "%f" reads them from the blank in front of each), cuts each polygon with
 // remove_triangle and checks every cut: three corners that stand next to
 // each other in what is left of the polygon, handed back in its order, the
 // polygon one corner shorter, at most n - 2 triangles in all. From that it
@@ -47,18 +47,18 @@ int leading_count(std::string_view line, std::string_view* digits)
 // on for each next one. False when the line has fewer than count.
 bool read_corners(Vector* poly, std::string_view line, int count)
 {
-    std::string copy(line);
     std::size_t start = count > 9 ? 2 : 1;
     for (int i = 0; i < count; ++i) {
-        if (start >= copy.size())
+        if (start >= line.size())
             return false;
-        float x, y, z;
-        if (std::sscanf(copy.c_str() + start, "%f %f %f", &x, &y, &z) != 3)
+        float xyz[3];
+        std::size_t used = 0;
+        if (fuzz_read_floats(line.substr(start), xyz, 3, &used) != 3)
             return false;
-        poly[i] = Vector{x, y, z};
+        poly[i] = Vector{xyz[0], xyz[1], xyz[2]};
         for (int j = 0; j < 3; ++j) {
-            std::size_t blank = copy.find(' ', start + 1);
-            start = blank == std::string::npos ? copy.size() : blank;
+            std::size_t blank = line.find(' ', start + 1);
+            start = blank == std::string_view::npos ? line.size() : blank;
         }
     }
     return true;
