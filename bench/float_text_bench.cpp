@@ -56,7 +56,8 @@ void make_text(Text* text, const char* format)
 // at least 100000 calls, as the machine may be busy with other work (run
 // with --benchmark_repetitions for more chances).
 enum Slot { write_ours, write_libc, read_fixed_ours, read_fixed_libc,
-            read_short_ours, read_short_libc, slot_count };
+            read_short_ours, read_short_libc, read_exponent_ours, read_exponent_libc,
+            slot_count };
 double ns_per_call[slot_count];
 double allocs_per_call[slot_count];
 
@@ -164,6 +165,10 @@ void bm_read_float_fixed(benchmark::State& state) { run_read_float(state, "%f", 
 void bm_sscanf_fixed(benchmark::State& state) { run_sscanf(state, "%f", read_fixed_libc); }
 void bm_read_float_shortest(benchmark::State& state) { run_read_float(state, "%.9g", read_short_ours); }
 void bm_sscanf_shortest(benchmark::State& state) { run_sscanf(state, "%.9g", read_short_libc); }
+// Every number with an exponent: the text the fast path hands on to the full
+// grammar.
+void bm_read_float_exponent(benchmark::State& state) { run_read_float(state, "%.8e", read_exponent_ours); }
+void bm_sscanf_exponent(benchmark::State& state) { run_sscanf(state, "%.8e", read_exponent_libc); }
 
 BENCHMARK(bm_write_float);
 BENCHMARK(bm_snprintf);
@@ -171,6 +176,8 @@ BENCHMARK(bm_read_float_fixed);
 BENCHMARK(bm_sscanf_fixed);
 BENCHMARK(bm_read_float_shortest);
 BENCHMARK(bm_sscanf_shortest);
+BENCHMARK(bm_read_float_exponent);
+BENCHMARK(bm_sscanf_exponent);
 
 void print_pair(const char* what, Slot ours, Slot libc)
 {
@@ -205,5 +212,6 @@ int main(int argc, char** argv)
     print_pair("write %f", write_ours, write_libc);
     print_pair("read %f text", read_fixed_ours, read_fixed_libc);
     print_pair("read %.9g text", read_short_ours, read_short_libc);
+    print_pair("read %.8e text", read_exponent_ours, read_exponent_libc);
     return 0;
 }
