@@ -576,7 +576,7 @@ TEST(ReadFloat, MatchesScanfOnRandomDecimals)
 {
     if (!glibc_at_hand) GTEST_SKIP() << "the reference is glibc's sscanf";
     // Random plain decimals of random lengths with a random neighbour after
-    // them: the fast path and its hand-over to the C library.
+    // them: the fast path and its hand-over to the full grammar.
     std::mt19937 rng(99);
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     const char* followers[] = {"", " ", "\n", "e", "E", "e5", "e-7", "x", "x1", ".", "/",

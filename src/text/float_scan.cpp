@@ -88,9 +88,13 @@ long long leading_place(const char* p, const char* end)
     while (p < end && *p == '0') ++p;
     long long place = 0;
     if (p < end && *p != '.') {
-        for (; p < end && *p != '.'; ++p) place += place < place_bound;
+        for (; p < end && *p != '.'; ++p) {
+            if (place < place_bound) ++place;
+        }
     } else if (p < end) {
-        for (++p; p < end && *p == '0'; ++p) place -= place > -place_bound;
+        for (++p; p < end && *p == '0'; ++p) {
+            if (place > -place_bound) --place;
+        }
     }
     return place;
 }

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <system_error>
 
-// Numbers are part of the output byte for byte, so both directions must agree
-// with the C library exactly: write_float with "%f", read_float with the "%f"
-// conversion of formatted input as glibc reads it. Neither calls the C
-// library, whose reading of odd text differs from one platform to the next.
+// Numbers are part of the output byte for byte, so both directions must give
+// exactly what glibc gives: write_float the bytes of "%f", read_float what
+// the "%f" conversion of formatted input reads. Neither calls the C library,
+// whose reading of odd text differs from one platform to the next.
 // read_float has a fast path for the plain decimals the program meets all the
 // time and hands everything else to scan_float, the conversion's full grammar.
 
@@ -283,7 +283,7 @@ std::size_t read_float(const char* p, const char* end, float* value)
     if (!done) {
         std::from_chars_result r = std::from_chars(digits, q, v, std::chars_format::fixed);
         if (r.ec != std::errc{} || r.ptr != q) {
-            // Overflow or underflow: the C library's result stands.
+            // Overflow or underflow, which from_chars leaves to scan_float.
             std::size_t n = scan_float(start, end, value);
             return n ? skipped + n : 0;
         }
