@@ -326,6 +326,13 @@ TEST(ReadFloat, PinnedResultsOnOddText)
     // every platform and the reference cannot drift.
     ASSERT_EQ(std::bit_cast<std::uint32_t>(pin_sentinel), untouched);
     const Pinned cases[] = {
+        // Plain text, for the fast path.
+        {"1.", 2, 0x3f800000u},
+        {".5", 2, 0x3f000000u},
+        {"  -.5 ", 5, 0xbf000000u},
+        {"--3", 0, untouched},
+        {"1.5e3", 5, 0x44bb8000u},
+        {"0x10", 4, 0x41800000u},
         // Exponents cut short: glibc consumes the letter and a sign right
         // after it, and the value ignores them.
         {"1e", 2, 0x3f800000u},
@@ -404,6 +411,7 @@ TEST(ReadFloat, PinnedResultsOnOddText)
         {"nan", 3, 0x7fc00000u},
         {"NaN", 3, 0x7fc00000u},
         {"nana", 3, 0x7fc00000u},
+        {"nanx", 3, 0x7fc00000u},
         {"nan(", 3, 0x7fc00000u},
         {"nan(abc)", 3, 0x7fc00000u},
         {"nan(a b)", 3, 0x7fc00000u},
