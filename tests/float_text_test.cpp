@@ -178,6 +178,12 @@ TEST(WriteFloat, MatchesPrintfOnChosenValues)
         EXPECT_EQ(written(v), printed(v)) << "value " << static_cast<double>(v);
     }
     EXPECT_EQ(written(-FLT_MAX).size(), 47u);
+    // Wide integers, written without any 128-bit type: pinned, so that they
+    // hold where the C library prints otherwise.
+    EXPECT_EQ(written(FLT_MAX), "340282346638528859811704183484516925440.000000");
+    EXPECT_EQ(written(1e30f), "1000000015047466219876688855040.000000");
+    EXPECT_EQ(written(0x1p100f), "1267650600228229401496703205376.000000");
+    EXPECT_EQ(written(-1e20f), "-100000002004087734272.000000");
     EXPECT_EQ(written(0.0078125f), "0.007812");
     EXPECT_EQ(written(0.0234375f), "0.023438");
     EXPECT_EQ(written(-1e-7f), "-0.000000");

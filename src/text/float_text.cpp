@@ -65,29 +65,42 @@ char* write_u64(char* out, std::uint64_t v)
     return out + n;
 }
 
-// Writes v in exactly 19 digits, leading zeros kept.
-char* write_u64_19(char* out, std::uint64_t v)
+// Writes v < 10^9 in exactly nine digits, leading zeros kept.
+char* write_nine_digits(char* out, std::uint32_t v)
 {
-    char* q = out + 19;
-    for (int i = 0; i < 9; ++i) {
+    char* q = out + 9;
+    for (int i = 0; i < 4; ++i) {
         q -= 2;
-        put_pair(q, static_cast<unsigned>(v % 100));
+        put_pair(q, v % 100);
         v /= 100;
     }
     q[-1] = static_cast<char>('0' + v);
-    return out + 19;
+    return out + 9;
 }
 
-// Integers up to 2^128 (the largest float is below it).
-char* write_u128(char* out, unsigned __int128 v)
+// m * 2^e for m < 2^24 and e <= 104, an integer below 2^128: held in four
+// 32-bit words and divided down by 10^9 into groups of nine digits, so that
+// no 128-bit type is needed (not every compiler has one).
+char* write_shifted(char* out, std::uint64_t m, unsigned e)
 {
-    const std::uint64_t ten19 = 10000000000000000000ull;
-    if (v <= UINT64_MAX) return write_u64(out, static_cast<std::uint64_t>(v));
-    // Groups of 19 digits from the right; 2^128 / 10^19 still exceeds 2^64,
-    // so the high part may take one more split.
-    unsigned __int128 high = v / ten19;
-    std::uint64_t low = static_cast<std::uint64_t>(v % ten19);
-    return write_u64_19(write_u128(out, high), low);
+    std::uint32_t word[4] = {0, 0, 0, 0};  // least significant first
+    const std::uint64_t v = m << (e % 32);  // below 2^56
+    word[e / 32] = static_cast<std::uint32_t>(v);
+    if (e / 32 < 3) word[e / 32 + 1] = static_cast<std::uint32_t>(v >> 32);
+    std::uint32_t group[5];  // 2^128 has 39 digits
+    int groups = 0;
+    while (word[0] | word[1] | word[2] | word[3]) {
+        std::uint64_t rest = 0;
+        for (int i = 3; i >= 0; --i) {
+            const std::uint64_t current = (rest << 32) | word[i];
+            word[i] = static_cast<std::uint32_t>(current / 1000000000u);
+            rest = current % 1000000000u;
+        }
+        group[groups++] = static_cast<std::uint32_t>(rest);
+    }
+    out = write_u64(out, group[groups - 1]);
+    for (int i = groups - 2; i >= 0; --i) out = write_nine_digits(out, group[i]);
+    return out;
 }
 
 // ".dddddd" for f < 10^6.
@@ -119,7 +132,7 @@ const std::uint64_t ascii_zeros = 0x3030303030303030ull;
 static_assert(std::endian::native == std::endian::little);
 
 // Values from 2^23 up, which are integers, and the non-finite ones. Out of
-// line: it needs 128-bit arithmetic the common case should not pay for.
+// line: it needs wide arithmetic the common case should not pay for.
 [[gnu::noinline]] char* write_wide(char* out, std::uint32_t biased, std::uint32_t fraction)
 {
     if (biased == 0xff) {
@@ -132,7 +145,7 @@ static_assert(std::endian::native == std::endian::little);
     if (e <= 40) {
         out = write_u64(out, m << e);
     } else {
-        out = write_u128(out, static_cast<unsigned __int128>(m) << e);
+        out = write_shifted(out, m, e);
     }
     return write_fraction(out, 0);
 }
