@@ -324,11 +324,21 @@ inline extended pair_to_extended(double h, double l) {
 // of d wherever the two are close), and |y - m| < h exactly when
 // |d - m^2| < 2 m h: a root of a 53-bit d is never a 66-bit number, and
 // 2 m h is no multiple of d's last place, so neither comparison can tie.
+// Whether a double x >= 2^-126 (where floats have 24 significant bits) is
+// more than two of its last places away from every float midpoint: then any
+// value within a last place of x rounds to the same float as x.
+inline bool far_from_float_midpoint(double x) {
+    const std::uint64_t low = std::bit_cast<std::uint64_t>(x) & ((std::uint64_t{1} << 29) - 1);
+    const std::uint64_t mid = std::uint64_t{1} << 28;
+    return (low > mid ? low - mid : mid - low) > 2;
+}
+
 inline float extended_sqrt_to_float(double d) {
     const double r = std::sqrt(d);  // correctly rounded on every IEEE platform
     if (!(r > 0.0) || r >= 0x1p128 || r != r) return static_cast<float>(r);  // 0, -0, inf, NaN
     double m;
     if (r >= 0x1p-126) {
+        if (far_from_float_midpoint(r)) return static_cast<float>(r);  // nearly always
         // Floats here have 24 significant bits: the float below r is r with
         // its 29 lowest bits cleared, and the midpoint sets the next bit.
         const std::uint64_t bits = std::bit_cast<std::uint64_t>(r);

@@ -144,6 +144,23 @@ inline extended dot(const Vector* v1, const Vector* v2) {
                            static_cast<double>(v1->z) * v2->z);
 }
 
+// dot(v1, v2) / prod with 64 bits, rounded to float. The double quotient of
+// the dot product's nearest double is within 2^-52 of the true quotient, and
+// the 64-bit one within 2^-64: both round to the same float unless a float
+// midpoint lies within two double places of the double quotient. Only then
+// (and for subnormal or non-finite quotients) does the integer division run.
+inline float quotient_to_float(const Vector* v1, const Vector* v2, double prod) {
+    const double p1 = static_cast<double>(v1->x) * v2->x, p2 = static_cast<double>(v1->y) * v2->y,
+                 p3 = static_cast<double>(v1->z) * v2->z;
+    double h, l;
+    if (!sum_of_products_pair(p1, p2, p3, &h, &l))
+        return extended_to_float(extended_divide(sum_of_products(p1, p2, p3), extended_from_double(prod)));
+    const double q = (l == 0.0 ? h : h + l) / prod;
+    const double size = q < 0 ? -q : q;
+    if (size >= 0x1p-126 && size < 0x1p127 && far_from_float_midpoint(q)) return static_cast<float>(q);
+    return extended_to_float(extended_divide(pair_to_extended(h, l), extended_from_double(prod)));
+}
+
 // v1 must be distinct from v2 and v3.
 inline void cross(Vector* v1, const Vector* v2, const Vector* v3) {
     v1->x = difference_of_products(static_cast<double>(v2->y) * v3->z, static_cast<double>(v2->z) * v3->y);
@@ -160,7 +177,7 @@ inline float angle(const Vector* v1, const Vector* v2) {
     if (prod == 0) {
         angle = 0.0f;
     } else {
-        const float cos_theta = extended_to_float(extended_divide(dot(v1, v2), extended_from_double(prod)));
+        const float cos_theta = quotient_to_float(v1, v2, prod);
         if (cos_theta <= -1.0f) {
             angle = pi_float;
         } else if (cos_theta >= 1.0f) {
