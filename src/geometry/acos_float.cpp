@@ -7,7 +7,7 @@
 // the nearest node a = i/32 (|h| = |z - a| <= 1/64), with coefficients from
 // acos_table.h (generated with MPFR by tools/acos_table_gen.cpp).
 //
-// Fast step: the polynomial to degree 9 in plain double. Its error is a few
+// Fast step: the polynomial to degree 9 in plain double (c[0..9] below). Its error is a few
 // units in the last place of the double result (truncation below 2^-55
 // relative, a handful of roundings); the double rounding can only go another
 // way than a plain rounding of that estimate if the true value lies within
@@ -56,7 +56,11 @@ constexpr double kPiLo = 0x1.1a62633145c07p-53;
 constexpr double kHalfPiHi = 0x1.921fb54442d18p+0;
 constexpr double kHalfPiLo = 0x1.1a62633145c07p-54;
 
-constexpr int kFastDegree = 9;
+// acos(x) = kBase[k] + kScale[k] * asin(z), k = 2 * (|x| > 1/2) + (x < 0).
+constexpr double kBaseHi[4] = {kHalfPiHi, kHalfPiHi, 0.0, kPiHi};
+constexpr double kBaseLo[4] = {kHalfPiLo, kHalfPiLo, 0.0, kPiLo};
+constexpr double kScale[4] = {-1.0, 1.0, 2.0, -2.0};
+
 // Distance from a float midpoint, in units of the estimate's last place,
 // under which the fast estimate is not trusted (see the top of this file).
 constexpr std::uint64_t kGuardUlps = 1024;
@@ -123,11 +127,19 @@ double asin_fast(double z) {
     const int i = node_of(z);
     const double h = z - i * (1.0 / 32);
     const double* c = kAsinHi[i];
-    double p = c[kFastDegree];
-    for (int k = kFastDegree - 1; k >= 0; k--) {
-        p = p * h + c[k];
-    }
-    return p;
+    // Estrin's scheme: the same polynomial as Horner's rule with a shorter
+    // chain of dependent operations. Every partial sum is dominated by its
+    // first term, so its roundings stay within a few units of the result.
+    const double h2 = h * h;
+    const double h4 = h2 * h2;
+    const double q0 = c[0] + c[1] * h;
+    const double q1 = c[2] + c[3] * h;
+    const double q2 = c[4] + c[5] * h;
+    const double q3 = c[6] + c[7] * h;
+    const double q4 = c[8] + c[9] * h;
+    const double r0 = q0 + q1 * h2;
+    const double r1 = q2 + q3 * h2;
+    return r0 + h4 * (r1 + h4 * q4);
 }
 
 Pair asin_careful(Pair z) {
@@ -190,14 +202,16 @@ float acos_float(float c) {
     if (!inside(c)) return outside(c);
     const double x = c;
     const double ax = std::fabs(x);
-    double y;
-    if (ax <= 0.5) {
-        const double s = asin_fast(ax);
-        y = x < 0 ? kHalfPiHi + (s + kHalfPiLo) : kHalfPiHi - (s - kHalfPiLo);
-    } else {
-        const double s = asin_fast(std::sqrt((1.0 - ax) * 0.5));
-        y = x > 0 ? 2.0 * s : kPiHi - (2.0 * s - kPiLo);
-    }
+    // acos(x) = base + scale * asin(z): pi/2 -+ asin(|x|) inside [-1/2, 1/2],
+    // 2 asin(z) or pi - 2 asin(z) outside. Looked up rather than branched
+    // on, since the signs and sizes of successive cosines are random and a
+    // mispredicted branch costs more than the square root computed on every
+    // call. The scales are powers of two: their products are exact.
+    const bool outer = ax > 0.5;
+    const double root = std::sqrt((1.0 - ax) * 0.5);
+    const double s = asin_fast(outer ? root : ax);
+    const int k = (outer ? 2 : 0) + (x < 0 ? 1 : 0);
+    const double y = kBaseHi[k] + (kScale[k] * s + kBaseLo[k]);
     // Float midpoints are the doubles whose low 29 fraction bits are exactly
     // 1 followed by 28 zeros; the low bits' distance from that pattern is the
     // distance to the nearest midpoint in units of y's last place.
