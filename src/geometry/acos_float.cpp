@@ -7,29 +7,34 @@
 // the nearest node a = i/32 (|h| = |z - a| <= 1/64), with coefficients from
 // acos_table.h (generated with MPFR by tools/acos_table_gen.cpp).
 //
-// Fast step: the polynomial to degree 9 in plain double (c[0..9] below). Its error is a few
-// units in the last place of the double result (truncation below 2^-55
-// relative, a handful of roundings); the double rounding can only go another
-// way than a plain rounding of that estimate if the true value lies within
-// that error of a float midpoint (a 25-bit number, so a double). The estimate
-// is trusted only when it lies more than kGuardUlps double units from every
-// float midpoint, 64 times the error: then the exact value, its nearest
-// double and the estimate all lie strictly between the same two midpoints and
-// round to the same float. That leaves about one input in 2^18 to the second
-// step.
+// Fast step: the polynomial to degree 9 in plain double (c[0..9] below).
+// Truncation is below 2^-55 relative and the roundings add a few units in
+// the last place of the double result (2.4 at most over millions of inputs
+// compared with MPFR). The rule's double rounding can only differ from a
+// plain rounding of that estimate if the true value lies within that error
+// of a float midpoint (a 25-bit number, so a double). So the estimate is
+// trusted only when it lies more than kGuardUlps = 1024 double units from
+// every float midpoint, hundreds of times its error: then the exact value,
+// its nearest double and the estimate all lie strictly between the same two
+// midpoints and round to the same float. About one input in 2^18 goes on to
+// the second step.
 //
 // Careful step: the same polynomial to degree 19 in double-double (pairs of
 // doubles, Dekker's exact products without fused multiply-add), z's square
 // root corrected to double-double, pi in double-double. Truncation stays
-// below 2^-100 and the roundings below about 2^-100 relative, so the pair
-// (hi, lo) is within 2^-95 relative of acos(c). The result is then
-// float(hi + lo): the double addition rounds the pair's exact sum to the
-// nearest double and the cast rounds that to the nearest float, the very two
-// roundings of the rule applied to a value 2^-95 away from the true one.
-// They can differ only if a rounding boundary of RN24(RN53(.)) (a float
-// midpoint plus or minus half a double unit) lies between the two, which for
-// 2^31 inputs is expected about 2^-40 times; tools/acos_check.cpp shows that
-// it happens for none.
+// below 2^-100 relative and so do the roundings (2^-104.8 at most over
+// millions of inputs), so the pair (hi, lo) is within 2^-95 relative of
+// acos(c) with room to spare. The result is then float(hi + lo): the double
+// addition rounds the pair's exact sum to the nearest double and the cast
+// rounds that to the nearest float, the very two roundings of the rule
+// applied to a value 2^-95 away from the true one. They can differ only if a
+// rounding boundary of RN24(RN53(.)) (a float midpoint plus or minus half a
+// double unit) lies between the two, which over the 2^31 inputs is expected
+// about 2^-38 times.
+//
+// Neither error estimate has to be taken on trust: tools/acos_check.cpp
+// compares acos_float, and the careful step alone, with MPFR on every float
+// in (-1, 1), and both give the rule's result for each one.
 
 #include "geometry/acos_float.h"
 
