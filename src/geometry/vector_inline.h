@@ -21,6 +21,8 @@
 //   64-bit rounding of extended.h: as exact pairs of doubles where the pair
 //   can hold them (nearly always), else with integers. So does the square
 //   root, whose operand is a double: extended_sqrt_to_float.
+// - The arc cosine is the product's own (acos_float), since C libraries
+//   differ in its last bits.
 
 #include <bit>
 #include <cfloat>
@@ -28,6 +30,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "geometry/acos_float.h"
 #include "geometry/extended.h"
 #include "geometry/vector.h"
 
@@ -185,7 +188,7 @@ inline float angle(const Vector* v1, const Vector* v2) {
         } else if (cos_theta != cos_theta) {
             angle = cos_theta;  // NaN stays NaN
         } else {
-            angle = static_cast<float>(std::acos(static_cast<double>(cos_theta)));
+            angle = acos_float(cos_theta);
         }
     }
     return angle;
