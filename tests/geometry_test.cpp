@@ -189,8 +189,10 @@ TEST(VectorOps, AngleExamples) {
 }
 
 TEST(VectorOps, AngleUsesTheDoubleArcCosine) {
-    // cos_theta equal to c (the second vector has float length exactly 1):
-    // the double acos rounded to float; acosf gives the neighbouring bits.
+    // The angle is the double arc cosine of cos_theta rounded to float. These
+    // rows tell it apart from the alternatives: the float arc cosine, and a
+    // correctly rounded one (the last two rows are double-rounding cases,
+    // where the correctly rounded float is one place higher).
     struct {
         float c, y;
         std::uint32_t expect;
@@ -198,12 +200,12 @@ TEST(VectorOps, AngleUsesTheDoubleArcCosine) {
         {-0x1.903b1cp-2f, 0x1.d745c6p-1f, 0x3ffc7605},
         {-0x1.705db8p-1f, 0x1.639944p-1f, 0x4017eccd},
         {-0x1.5fe7fp-1f, 0x1.73e536p-1f, 0x40150787},
+        {0x1.04c444p-12f, 1.0f, 0x3fc907b4},  // correctly rounded: 0x3fc907b5
+        {0x1.110b46p-26f, 1.0f, 0x3fc90fda},  // correctly rounded: 0x3fc90fdb
     };
     for (const auto& c : cases) {
         const Vector a = vec(1, 0, 0), b = vec(c.c, c.y, 0);
-        ASSERT_EQ(vect_mag(&b), 1.0f);
         EXPECT_EQ(bits(vect_angle(&a, &b)), c.expect) << c.c;
-        EXPECT_NE(bits(vect_angle(&a, &b)), bits(std::acos(c.c))) << "acosf would do";
     }
 }
 
