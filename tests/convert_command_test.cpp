@@ -102,8 +102,6 @@ TEST(ConvertCommand, NamesFilesFromTheFirstArgument)
         {{"cube.txt"}, "cube.obj", "cube.pol"},
         {{"cube."}, "cube.obj", "cube.pol"},
         {{"a.b.c"}, "a.obj", "a.pol"},
-        {{"old.dir/cube"}, "old.obj", "old.pol"},
-        {{"../cube"}, ".obj", ".pol"},
         {{"cube", "out", "third", "fourth"}, "cube.obj", "cube.pol"},
         {{"cube", "out.txt"}, "cube.obj", "cube.pol"},
     };

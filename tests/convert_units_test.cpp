@@ -16,7 +16,7 @@ struct add_ext_case {
     const char* after;
 };
 
-TEST(AddExt, ReplacesOrAddsTheExtensionFromTheFirstDot)
+TEST(AddExt, ReplacesOrAddsTheExtensionFromTheFirstDotOfTheFilesOwnName)
 {
     const add_ext_case cases[] = {
         {"cube", "pol", 0, "cube.pol"},
@@ -31,15 +31,38 @@ TEST(AddExt, ReplacesOrAddsTheExtensionFromTheFirstDot)
         {"cube", "", 1, "cube"},
         {"", "obj", 0, ".obj"},
         {"", "obj", 1, ".obj"},
-        {"old.dir/cube", "obj", 1, "old.obj"},
-        {"../cube", "pol", 1, ".pol"},
+        {"old.dir/cube", "obj", 1, "old.dir/cube.obj"},
+        {"../cube", "pol", 1, "../cube.pol"},
+        {"./cube.obj", "pol", 1, "./cube.pol"},
+        {"v1.2/cube", "obj", 1, "v1.2/cube.obj"},
+        {"../work/a.b.c", "raw", 1, "../work/a.raw"},
+        {"out/v2.0/result", "raw", 0, "out/v2.0/result.raw"},
+        {"out/v2.0/result.txt", "raw", 0, "out/v2.0/result.txt"},
+        {"dir/", "obj", 1, "dir/.obj"},
+        {"/abs.d/.hidden", "obj", 1, "/abs.d/.obj"},
         {"Cube.OBJ", "obj", 1, "Cube.obj"},
     };
     for (const add_ext_case& c : cases) {
         std::string name = c.before;
+
         add_ext(&name, c.ext, c.force);
         EXPECT_EQ(name, c.after) << c.before << " + " << c.ext << " force " << c.force;
     }
+}
+
+TEST(AddExt, FolderSeparatorsOfTheSystem)
+{
+    std::string name = "old.dir\\cube";
+    add_ext(&name, "obj", 1);
+#if defined(_WIN32)
+    EXPECT_EQ(name, "old.dir\\cube.obj");
+    std::string drive = "c:cube";
+    add_ext(&drive, "obj", 1);
+    EXPECT_EQ(drive, "c:cube.obj");
+#else
+    // A backslash is an ordinary character of a file name here.
+    EXPECT_EQ(name, "old.obj");
+#endif
 }
 
 TEST(AddExt, KeepsNamesOfAnyLength)

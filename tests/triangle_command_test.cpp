@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,13 +60,46 @@ std::string cube_raw()
            fan(p110, p010, p011, p111) + fan(p010, p000, p001, p011);
 }
 
-std::string cube_console(const std::string& arg)
+std::string cube_console(const std::string& arg, const std::string& pol = "cube.pol")
 {
     return std::string(title_text) + "\nReading " + arg + " for vertex count...\n" +
            " 0 bottom\n 1 top\n 2 sides\n" + "Allocating memory for 8 vertices.\n" +
-           "Writing data to cube.pol.  Please wait...\n" +
+           "Writing data to " + pol + ".  Please wait...\n" +
            "Working on bottom\nWorking on top\nWorking on sides\n" +
            "Converting polygons to triangles...\n";
+}
+
+struct path_case {
+    std::vector<std::string> args;
+    const char* model;  // the three files, as named from the folder the command runs in
+    const char* pol;
+    const char* raw;
+};
+
+// A dot in a folder name is not an extension: only the file's own name is
+// named by the extension rule, and the files stay in the folder given.
+TEST(Command, DotsInFolderNamesKeepTheFilesInTheirFolder)
+{
+    const path_case cases[] = {
+        {{"./cube.obj"}, "./cube.obj", "./cube.pol", "./cube.raw"},
+        {{"v1.2/cube"}, "v1.2/cube.obj", "v1.2/cube.pol", "v1.2/cube.raw"},
+        {{"../work/a.b.c"}, "../work/a.obj", "../work/a.pol", "../work/a.raw"},
+        {{"old.dir/cube"}, "old.dir/cube.obj", "old.dir/cube.pol", "old.dir/cube.raw"},
+        {{"m", "out/v2.0/result"}, "m.obj", "m.pol", "out/v2.0/result.raw"},
+        {{"v1.2/m", "v2.0/r.txt"}, "v1.2/m.obj", "v1.2/m.pol", "v2.0/r.txt"},
+    };
+    for (const path_case& c : cases) {
+        const std::string dir = make_temp_dir();
+        const std::string run = dir + "/run/";
+        for (const char* f : {c.model, c.raw})
+            std::filesystem::create_directories(std::filesystem::path(run + f).parent_path());
+        write_file(run + c.model, cube_obj);
+        command_result r = run_command(run, c.args);
+        EXPECT_EQ(r.status, 0) << c.args[0];
+        EXPECT_EQ(r.out, cube_console(c.args[0], c.pol)) << c.args[0];
+        EXPECT_EQ(read_file(run + c.pol), cube_pol()) << c.args[0];
+        EXPECT_EQ(read_file(run + c.raw), cube_raw()) << c.args[0];
+    }
 }
 
 TEST(Command, CubeRunsTheWholeRoad)
