@@ -91,7 +91,6 @@ float next_float(byte_source* s, int coding)
 void check_inside(const Vector* poly, int polysize, const Vector* v)
 {
     int exact = poly_inside_exact(poly, polysize, v);
-    fuzz_check(exact == 0 || exact == 1, "poly_inside_exact answers 0 or 1");
     float length = poly_inside_length(poly, polysize, v);
     fuzz_check(exact == (static_cast<double>(length) > 3.141592653589793 ? 1 : 0),
                "poly_inside_exact agrees with its length");

@@ -55,8 +55,8 @@ TEST(ConvertCommand, NoArgumentPrintsUsageAndTouchesNoFile)
     command_result r = run_command(dir, {});
     EXPECT_EQ(r.out, std::string(title_text) + usage_text);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(read_file(dir + "/.pol"), "");
     EXPECT_FALSE(file_exists(dir + "/.pol"));
+    EXPECT_FALSE(file_exists(dir + "/.obj"));
 }
 
 TEST(ConvertCommand, MissingModelFileCreatesNoPolygonFile)

@@ -340,7 +340,7 @@ TEST(InsideFilterBounds, FarFromATriangleMeansALengthWellBelowPi) {
         double dx = rng.uniform(-1, 1), dy = rng.uniform(-1, 1), dz = mode == 3 ? 0.0 : rng.uniform(-1, 1);
         const double dl = std::sqrt(dx * dx + dy * dy + dz * dz);
         if (dl < 1e-3) continue;
-        const double dist = std::sqrt(4.5 * r2) * (1 + std::pow(10.0, rng.uniform(-7, 0)));
+        const double dist = std::sqrt(geom::far_ratio2 * r2) * (1 + std::pow(10.0, rng.uniform(-7, 0)));
         const Vector p = vec((float)(mx + dx / dl * dist), (float)(my + dy / dl * dist), (float)(mz + dz / dl * dist));
         if (!geom::far_from_triangle(tri, &p)) continue;
         fired++;

@@ -422,14 +422,13 @@ TEST(RemoveTriangleExtremes, NonFiniteAndExtremeCoordinatesAlwaysReturn) {
         int left = 0;
         const std::vector<Tri> r = cut_all(poly, &left);
         EXPECT_LE(static_cast<int>(r.size()), n >= 3 ? n - 2 : 0);
-        // The inclusion test answers 0 or 1 whatever it is given.
+        // The filtered inclusion test gives the exact rules' answer on
+        // extremes too.
         if (n > 0) {
             const Vector p = poly[rng.range(0, n - 1)];
-            const int a = poly_inside(poly.data(), n, &p);
-            EXPECT_TRUE(a == 0 || a == 1);
+            EXPECT_EQ(poly_inside(poly.data(), n, &p), poly_inside_exact(poly.data(), n, &p));
             const Vector q = vec(pool[rng.range(0, pool_size - 1)], 0.25f, pool[rng.range(0, pool_size - 1)]);
-            const int b = poly_inside(poly.data(), n, &q);
-            EXPECT_TRUE(b == 0 || b == 1);
+            EXPECT_EQ(poly_inside(poly.data(), n, &q), poly_inside_exact(poly.data(), n, &q));
         }
         if (::testing::Test::HasFailure()) break;
     }
