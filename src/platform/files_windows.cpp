@@ -6,8 +6,12 @@
 #include <io.h>
 #include <sys/stat.h>
 
+#ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #include <windows.h>
 
 // The C runtime's descriptors, always in binary mode: its text mode would
