@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,22 @@
 const char* const title_text =
     "ZOBRIX Triangle Translator\n"
     "Polygon models to triangle lists, by the ZOBRIX developers\n";
+
+namespace {
+
+std::vector<std::string> emulator_words()
+{
+    std::vector<std::string> words;
+    std::string_view all = ZOBRIX_EMULATOR;
+    while (!all.empty()) {
+        std::size_t bar = all.find('|');
+        words.emplace_back(all.substr(0, bar));
+        all = bar == all.npos ? std::string_view() : all.substr(bar + 1);
+    }
+    return words;
+}
+
+}  // namespace
 
 std::string make_temp_dir()
 {
@@ -57,12 +74,16 @@ command_result run_command(const std::string& dir, const std::vector<std::string
         ::close(pipe_fds[1]);
         if (chdir(dir.c_str()) != 0)
             _exit(126);
+        // A cross build's command runs through the emulator that runs the
+        // tests: the system itself may not know how to start it.
+        std::vector<std::string> words = emulator_words();
+        words.push_back(ZOBRIX_COMMAND);
+        words.insert(words.end(), args.begin(), args.end());
         std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(ZOBRIX_COMMAND));
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
+        for (std::string& w : words)
+            argv.push_back(w.data());
         argv.push_back(nullptr);
-        execv(ZOBRIX_COMMAND, argv.data());
+        execv(argv[0], argv.data());
         _exit(127);
     }
     ::close(pipe_fds[1]);
