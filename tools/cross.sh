@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The cross builds, beside a native release build:
 # - aarch64 Linux: the command and the whole test suite, run under qemu;
-# - 64-bit Windows: the command, run under wine when wine is installed.
+# - 64-bit Windows: the command and the test suite but for the end-to-end
+#   tests, run under wine when wine is installed.
 # Both write the polygon and triangle files of the example house and of
 # generated models (general polygons, concave ones, degenerate ones), and
 # every file and console text must match the native build's byte for byte:
@@ -22,10 +23,26 @@ cmake -S . -B build-aarch64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
 cmake --build build-aarch64 -j"$jobs"
 ctest --test-dir build-aarch64 --output-on-failure -j"$jobs" --timeout 1800
 
-echo "== Windows: build"
+# Wine keeps its own prefix in the build folder, made on the first run,
+# with no desktop and no downloads. The tests are listed by running them
+# under wine, so without wine only the command is built.
+wine=$(command -v wine || true)
+export WINEPREFIX="$root/build-windows/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+windows_tests=OFF
+[ -n "$wine" ] && windows_tests=ON
+echo "== Windows: build (tests $windows_tests)"
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DZOBRIX_TESTS=OFF
+  -DCMAKE_BUILD_TYPE=Release -DZOBRIX_TESTS="$windows_tests"
 cmake --build build-windows -j"$jobs"
+if [ -n "$wine" ]; then
+  echo "== Windows: test suite under wine"
+  # Left out here, and run on Linux: tests whose oracle is the C library
+  # itself, which differs on Windows: its printf writes a negative NaN as
+  # "nan" where ZOBRIX writes "-nan" everywhere, and its acosf rounds the
+  # chosen examples as the double arc cosine does.
+  ctest --test-dir build-windows --output-on-failure -j"$jobs" --timeout 900 \
+    -E '^(WriteFloat\.MatchesPrintfOnChosenValues|WriteFloat\.MatchesPrintfOnRandomBitPatterns|VectorOps\.AngleUsesTheDoubleArcCosine)$'
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -80,13 +97,10 @@ for m in house mixed triangles odd odder; do
   fi
 done
 
-wine=$(command -v wine || true)
 if [ -z "$wine" ]; then
   echo "== Windows: wine is not installed, the build is not run"
 else
   echo "== Windows files, under wine"
-  # A prefix of its own, made on the first run; no desktop, no downloads.
-  export WINEPREFIX="$root/build-windows/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   for m in house mixed triangles odd odder; do
     run_model "$work/windows" "$models" "$m" "$wine" "$root/build-windows/zobrix.exe"
     if same_files "$work/native" "$work/windows" "$m" crlf; then
