@@ -308,7 +308,7 @@ TEST(InsideFilterBounds, ExactTermStaysWithinAThousandthOfTheApproximation) {
             break;
         }
     }
-    EXPECT_GT(checked, 300000);
+    EXPECT_GT(checked, geomtest::test_rounds(300000));
     RecordProperty("worst_term_error", std::to_string(worst));
     std::printf("worst per-edge difference between exact and approximate term: %.3g (bound 1e-3, allowance 0.01)\n",
                 worst);
@@ -352,7 +352,7 @@ TEST(InsideFilterBounds, FarFromATriangleMeansALengthWellBelowPi) {
         worst = std::max(worst, static_cast<double>(len));
         ASSERT_LT(len, 3.141592653589793 - 0.01) << label("far", seed, k);
     }
-    EXPECT_GT(fired, 100000);
+    EXPECT_GT(fired, geomtest::test_rounds(100000));
     std::printf("far from a triangle: %ld cases, longest exact length %.4f (bound 2.95)\n", fired, worst);
 }
 
@@ -526,7 +526,7 @@ TEST(InsideFilterDifferential, WholeRunsMatchTheExactOnlyVariant) {
         const std::vector<Vector> poly = random_case(rng, kind, n);
         expect_same_runs(poly, label("run", seed, k) + " kind " + std::to_string(kind), &triangles);
     }
-    EXPECT_GT(triangles, 100000);
+    EXPECT_GT(triangles, geomtest::test_rounds(100000));
 }
 
 TEST(InsideFilterDifferential, SpecPolygonsMatchTheExactOnlyVariant) {
