@@ -18,7 +18,6 @@
 // turn LF into CR LF on its own and end a read at a Ctrl-Z, rules the
 // readers and writers apply themselves so that they can be tested anywhere.
 
-
 int file_create(const char* name)
 {
     return ::_open(name, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
