@@ -4,25 +4,50 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
-#include <sys/stat.h>
+#include <string_view>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 const char* const title_text =
     "ZOBRIX Triangle Translator\n"
     "Polygon models to triangle lists, by the ZOBRIX developers\n";
 
+#ifndef _WIN32
+namespace {
+
+std::vector<std::string> emulator_words()
+{
+    std::vector<std::string> words;
+    std::string_view all = ZOBRIX_EMULATOR;
+    while (!all.empty()) {
+        std::size_t bar = all.find('|');
+        words.emplace_back(all.substr(0, bar));
+        all = bar == all.npos ? std::string_view() : all.substr(bar + 1);
+    }
+    return words;
+}
+
+}  // namespace
+#endif
+
 std::string make_temp_dir()
 {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/zobrix-test-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (!mkdtemp(name.data()))
-        std::abort();
-    return name.data();
+    namespace fs = std::filesystem;
+    static std::mt19937_64 rng(std::random_device{}());
+    std::error_code ec;
+    fs::path base = fs::temp_directory_path(ec);
+    for (int tries = 0; !ec && tries < 100; ++tries) {
+        fs::path dir = base / ("zobrix-test-" + std::to_string(rng() % 1000000000));
+        if (fs::create_directory(dir, ec))
+            return dir.string();
+    }
+    std::abort();
 }
 
 void write_file(const std::string& path, const std::string& bytes)
@@ -41,9 +66,11 @@ std::string read_file(const std::string& path)
 
 bool file_exists(const std::string& path)
 {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
 }
+
+#ifndef _WIN32
 
 command_result run_command(const std::string& dir, const std::vector<std::string>& args)
 {
@@ -57,12 +84,16 @@ command_result run_command(const std::string& dir, const std::vector<std::string
         ::close(pipe_fds[1]);
         if (chdir(dir.c_str()) != 0)
             _exit(126);
+        // A cross build's command runs through the emulator that runs the
+        // tests: the system itself may not know how to start it.
+        std::vector<std::string> words = emulator_words();
+        words.push_back(ZOBRIX_COMMAND);
+        words.insert(words.end(), args.begin(), args.end());
         std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(ZOBRIX_COMMAND));
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
+        for (std::string& w : words)
+            argv.push_back(w.data());
         argv.push_back(nullptr);
-        execv(ZOBRIX_COMMAND, argv.data());
+        execv(argv[0], argv.data());
         _exit(127);
     }
     ::close(pipe_fds[1]);
@@ -78,6 +109,7 @@ command_result run_command(const std::string& dir, const std::vector<std::string
         r.status = WEXITSTATUS(status);
     return r;
 }
+#endif
 
 stage_result run_triangle_stage(const std::string& pol)
 {
@@ -86,13 +118,16 @@ stage_result run_triangle_stage(const std::string& pol)
     stage_result r;
     output out;
     output_to_memory(&out, &r.raw);
-    char* text = nullptr;
-    std::size_t size = 0;
-    std::FILE* con = open_memstream(&text, &size);
+    std::FILE* con = std::tmpfile();
+    if (!con)
+        std::abort();
     triangulate_lines(&out, con, &in, false);
+    std::rewind(con);
+    char buf[4096];
+    std::size_t got;
+    while ((got = std::fread(buf, 1, sizeof buf, con)) > 0)
+        r.console.append(buf, got);
     std::fclose(con);
-    r.console.assign(text, size);
-    std::free(text);
     output_close(&out);
     reader_close(&in);
     return r;

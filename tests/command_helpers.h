@@ -16,7 +16,9 @@ void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
 
-// Runs the command in dir with the given arguments (the command's own name is added).
+// Runs the command in dir with the given arguments (the command's own name
+// is added). POSIX systems only: the Windows build's command is checked
+// against the Linux build's files by tools/cross.sh.
 command_result run_command(const std::string& dir, const std::vector<std::string>& args);
 
 struct stage_result {

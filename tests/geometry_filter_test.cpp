@@ -270,7 +270,8 @@ TEST(InsideFilterBounds, ExactTermStaysWithinAThousandthOfTheApproximation) {
     Rng rng(seed);
     double worst = 0;
     long checked = 0;
-    for (long k = 0; k < 400000; k++) {
+    const long rounds = geomtest::test_rounds(400000);
+    for (long k = 0; k < rounds; k++) {
         const double scale = std::pow(10.0, rng.uniform(-19, 14));
         Vector v1 = vec((float)(rng.uniform(-1, 1) * scale), (float)(rng.uniform(-1, 1) * scale),
                         (float)(rng.uniform(-1, 1) * scale));
@@ -307,7 +308,7 @@ TEST(InsideFilterBounds, ExactTermStaysWithinAThousandthOfTheApproximation) {
             break;
         }
     }
-    EXPECT_GT(checked, 300000);
+    EXPECT_GT(checked, geomtest::test_rounds(300000));
     RecordProperty("worst_term_error", std::to_string(worst));
     std::printf("worst per-edge difference between exact and approximate term: %.3g (bound 1e-3, allowance 0.01)\n",
                 worst);
@@ -322,7 +323,8 @@ TEST(InsideFilterBounds, FarFromATriangleMeansALengthWellBelowPi) {
     Rng rng(seed);
     double worst = 0;
     long fired = 0;
-    for (long k = 0; k < 300000; k++) {
+    const long rounds = geomtest::test_rounds(300000);
+    for (long k = 0; k < rounds; k++) {
         const double scale = std::pow(10.0, rng.uniform(-5, 13.5));
         const double off = rng.coin() ? 0.0 : scale * std::pow(10.0, rng.uniform(0, 3)) * (rng.coin() ? 1 : -1);
         Vector tri[3];
@@ -350,7 +352,7 @@ TEST(InsideFilterBounds, FarFromATriangleMeansALengthWellBelowPi) {
         worst = std::max(worst, static_cast<double>(len));
         ASSERT_LT(len, 3.141592653589793 - 0.01) << label("far", seed, k);
     }
-    EXPECT_GT(fired, 100000);
+    EXPECT_GT(fired, geomtest::test_rounds(100000));
     std::printf("far from a triangle: %ld cases, longest exact length %.4f (bound 2.95)\n", fired, worst);
 }
 
@@ -382,7 +384,8 @@ TEST(InsideFilterDifferential, ManySeededCasesAgree) {
     Rng rng(seed);
     Tally per_kind[kKinds];
     int failures = 0;
-    for (long k = 0; k < 24000 && failures < 10; k++) {
+    const long rounds = geomtest::test_rounds(24000);
+    for (long k = 0; k < rounds && failures < 10; k++) {
         const int kind = static_cast<int>(k % kKinds);
         const int n = rng.range(kind == 6 ? 1 : 3, 17);
         const std::vector<Vector> poly = random_case(rng, kind, n);
@@ -426,7 +429,8 @@ TEST(InsideFilterDifferential, LongOutlinesAgree) {
     Rng rng(seed);
     Tally t;
     const int kinds[] = {1, 4, 7};
-    for (long k = 0; k < 300 && !::testing::Test::HasFailure(); k++) {
+    const long rounds = geomtest::test_rounds(300);
+    for (long k = 0; k < rounds && !::testing::Test::HasFailure(); k++) {
         const int kind = kinds[k % 3];
         const int n = rng.range(18, 90);
         const std::vector<Vector> poly = random_case(rng, kind, n);
@@ -445,7 +449,8 @@ TEST(InsideFilterDifferential, SweepAcrossTheThreshold) {
     const std::uint64_t seed = geomtest::test_seed(0xF1173003);
     Rng rng(seed);
     Tally t;
-    for (int k = 0; k < 200 && !::testing::Test::HasFailure(); k++) {
+    const int rounds = static_cast<int>(geomtest::test_rounds(200));
+    for (int k = 0; k < rounds && !::testing::Test::HasFailure(); k++) {
         const int n = rng.range(3, 17);
         const std::vector<Vector> poly = random_case(rng, k % 2 == 0 ? 0 : 4, n);
         // A point inside (the first centroid), then straight up along z.
@@ -471,7 +476,8 @@ TEST(InsideFilterDifferential, PointsOnAndJustOffEdgesAgree) {
     const std::uint64_t seed = geomtest::test_seed(0xF1173004);
     Rng rng(seed);
     Tally t;
-    for (long k = 0; k < 20000 && !::testing::Test::HasFailure(); k++) {
+    const long rounds = geomtest::test_rounds(20000);
+    for (long k = 0; k < rounds && !::testing::Test::HasFailure(); k++) {
         const int n = rng.range(3, 8);
         const std::vector<Vector> poly = random_case(rng, k % 2 == 0 ? 0 : 4, n);
         const int i = rng.range(0, n - 1);
@@ -513,13 +519,14 @@ TEST(InsideFilterDifferential, WholeRunsMatchTheExactOnlyVariant) {
     const std::uint64_t seed = geomtest::test_seed(0xF1173005);
     Rng rng(seed);
     long triangles = 0;
-    for (long k = 0; k < 40000 && !::testing::Test::HasFailure(); k++) {
+    const long rounds = geomtest::test_rounds(40000);
+    for (long k = 0; k < rounds && !::testing::Test::HasFailure(); k++) {
         const int kind = static_cast<int>(k % kKinds);
         const int n = rng.range(kind == 6 ? 0 : 3, 17);
         const std::vector<Vector> poly = random_case(rng, kind, n);
         expect_same_runs(poly, label("run", seed, k) + " kind " + std::to_string(kind), &triangles);
     }
-    EXPECT_GT(triangles, 100000);
+    EXPECT_GT(triangles, geomtest::test_rounds(100000));
 }
 
 TEST(InsideFilterDifferential, SpecPolygonsMatchTheExactOnlyVariant) {

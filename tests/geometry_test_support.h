@@ -35,6 +35,16 @@ inline std::uint64_t test_seed(std::uint64_t fallback) {
     return fallback;
 }
 
+// The rounds of a property test: n, or ZOBRIX_ROUNDS_PERCENT percent of it
+// (at least one) where the suite runs slowly, as under an emulator. The
+// seeds stay the same, so the fewer rounds are the first ones of the full run.
+inline long test_rounds(long n) {
+    const char* s = std::getenv("ZOBRIX_ROUNDS_PERCENT");
+    const long percent = s && *s ? std::strtol(s, nullptr, 10) : 100;
+    if (percent <= 0 || percent >= 100) return n;
+    return std::max(1L, n * percent / 100);
+}
+
 // splitmix64: small, fast and the same stream everywhere.
 struct Rng {
     std::uint64_t state;

@@ -326,7 +326,8 @@ TEST(RemoveTriangleProperties, SimplePlanarPolygons) {
                                       geomtest::Shape::random_simple};
     int failures = 0;
     WrapCount wraps;
-    for (int k = 0; k < 6000 && failures < 5; k++) {
+    const int rounds = static_cast<int>(geomtest::test_rounds(6000));
+    for (int k = 0; k < rounds && failures < 5; k++) {
         const geomtest::Shape shape = shapes[k % 3];
         const int n = rng.range(3, 17);
         const double size = std::pow(10.0, rng.uniform(-2, 3));
@@ -351,7 +352,7 @@ TEST(RemoveTriangleProperties, SurviveRotationTranslationAndReversal) {
                                       geomtest::Shape::random_simple};
     int failures = 0;
     int translated = 0;
-    const int cases = 3000;
+    const int cases = static_cast<int>(geomtest::test_rounds(3000));
     for (int k = 0; k < cases && failures < 5; k++) {
         const geomtest::Shape shape = shapes[k % 3];
         const int n = rng.range(3, 17);
@@ -404,7 +405,8 @@ TEST(RemoveTriangleExtremes, NonFiniteAndExtremeCoordinatesAlwaysReturn) {
     const int pool_size = static_cast<int>(sizeof pool / sizeof pool[0]);
     const std::uint64_t seed = geomtest::test_seed(0x5EED0003);
     geomtest::Rng rng(seed);
-    for (int k = 0; k < 6000; k++) {
+    const int rounds = static_cast<int>(geomtest::test_rounds(6000));
+    for (int k = 0; k < rounds; k++) {
         const int n = rng.range(0, 17);
         const int mode = k % 3;
         std::vector<Vector> poly(n + 1);
@@ -437,7 +439,8 @@ TEST(RemoveTriangleExtremes, NonFiniteAndExtremeCoordinatesAlwaysReturn) {
 TEST(RemoveTriangleExtremes, RepeatedAndCollinearCornersNeverExceedTheLimit) {
     const std::uint64_t seed = geomtest::test_seed(0x5EED0004);
     geomtest::Rng rng(seed);
-    for (int k = 0; k < 3000; k++) {
+    const int rounds = static_cast<int>(geomtest::test_rounds(3000));
+    for (int k = 0; k < rounds; k++) {
         const int n = rng.range(3, 17);
         std::vector<Vector> poly;
         const float dx = (float)rng.uniform(-3, 3), dy = (float)rng.uniform(-3, 3), dz = (float)rng.uniform(-3, 3);

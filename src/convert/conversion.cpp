@@ -26,7 +26,7 @@ int convert_model(output* out, polygon_list* list, std::FILE* con, const char* t
         std::fprintf(con, "Insufficient memory for vertices.\n");
         return 1;
     }
-    std::fprintf(con, "Allocating memory for %ld vertices.\n", scan.vertex_lines);
+    std::fprintf(con, "Allocating memory for %lld vertices.\n", scan.vertex_lines);
     export_polygons(out, list, con, &scan, text, outfile);
     return 0;
 }

@@ -6,6 +6,8 @@
 #include "convert/add_ext.h"
 #include "convert/model_file.h"
 #include "convert/conversion.h"
+#include "platform/files.h"
+#include "text/dos_text.h"
 #include "text/fatal.h"
 #include "text/output.h"
 #include "triangle/polyread.h"
@@ -13,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
 
 namespace {
 
@@ -21,16 +22,10 @@ namespace {
 // tell that the file it opens is that very file, as written.
 void note_polygon_file(polygon_list* list, int fd)
 {
-    struct stat st;
     // An empty file is read as fast as kept; reading it also tells whether
     // it can be read at all (special files report no size).
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
+    if (!file_identify(fd, &list->file) || !list->file.regular || list->file.size == 0)
         list->usable = false;
-        return;
-    }
-    list->device = st.st_dev;
-    list->inode = st.st_ino;
-    list->bytes = static_cast<unsigned long long>(st.st_size);
 }
 
 }  // namespace
@@ -53,10 +48,10 @@ int main(int argc, char** argv)
     add_ext(&infile, "obj", 1);
 
     model_text text;
-    if (!read_model_file(&text, infile.c_str()))
+    if (!read_model_file(&text, infile.c_str(), dos_text_files))
         fatal("Cannot open input file %s!\n", infile.c_str());
     output out;
-    if (!output_open(&out, outfile.c_str()))
+    if (!output_open(&out, outfile.c_str(), dos_text_files))
         fatal("Cannot open output file %s!\n", outfile.c_str());
 
     polygon_list list{};

@@ -1,75 +1,66 @@
 #include "convert/model_file.h"
 
-#include "text/open_input.h"
+#include "platform/files.h"
+#include "platform/pages.h"
+#include "text/dos_text.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
-constexpr std::size_t huge_page = std::size_t(2) << 20;
-
-// A block of at least capacity bytes holding the first size bytes of the
-// old one. Big models take tens of megabytes: large pages spare the
-// kernel a fault for every 4 KiB that the read fills.
+// A block of at least capacity bytes holding the first size bytes of the old one.
 bool grow(model_text* text, std::size_t capacity)
 {
-    capacity = (capacity + huge_page - 1) / huge_page * huge_page;
-    void* block = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED)
+    char* block = pages_alloc(&capacity);
+    if (!block)
         return false;
-    ::madvise(block, capacity, MADV_HUGEPAGE);
     if (text->data) {
         std::memcpy(block, text->data, text->size);
-        ::munmap(text->data, text->capacity);
+        pages_free(text->data, text->capacity);
     }
-    text->data = static_cast<char*>(block);
+    text->data = block;
     text->capacity = capacity;
     return true;
 }
 
 }  // namespace
 
-bool read_model_file(model_text* text, const char* name)
+bool read_model_file(model_text* text, const char* name, bool dos_text)
 {
     *text = model_text{nullptr, 0, 0};
-    struct stat st;
-    int fd = open_input(name, &st);
+    file_identity id;
+    int fd = file_open_read(name, &id);
     if (fd < 0)
         return false;
     // The size is a hint only: pipes and special files report none, and a
     // file may grow while it is read.
-    bool ok = grow(text, S_ISREG(st.st_mode) && st.st_size > 0
-                             ? static_cast<std::size_t>(st.st_size) + 1
+    bool ok = grow(text, id.regular && id.size > 0
+                             ? static_cast<std::size_t>(id.size) + 1
                              : std::size_t(1) << 16);
     while (ok) {
         if (text->size == text->capacity && !grow(text, text->capacity * 2)) {
             ok = false;
             break;
         }
-        ssize_t got = ::read(fd, text->data + text->size, text->capacity - text->size);
+        long long got = file_read(fd, text->data + text->size, text->capacity - text->size);
         if (got > 0) {
             text->size += static_cast<std::size_t>(got);
             continue;
         }
-        if (got < 0 && errno == EINTR)
-            continue;
         ok = got == 0;
         break;
     }
-    ::close(fd);
+    file_close(fd);
     if (!ok)
         free_model_text(text);
+    else
+        text->size = text_length(text->data, text->size, dos_text);
     return ok;
 }
 
 void free_model_text(model_text* text)
 {
     if (text->data)
-        ::munmap(text->data, text->capacity);
+        pages_free(text->data, text->capacity);
     *text = model_text{nullptr, 0, 0};
 }

@@ -9,6 +9,7 @@ struct model_text {
     std::size_t capacity;
 };
 
-// False when the file cannot be opened or read, or names a folder.
-bool read_model_file(model_text* text, const char* name);
+// False when the file cannot be opened or read, or names a folder. Under
+// the DOS text rule (dos_text.h) the text ends at the first Ctrl-Z.
+bool read_model_file(model_text* text, const char* name, bool dos_text);
 void free_model_text(model_text* text);

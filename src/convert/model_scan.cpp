@@ -20,7 +20,7 @@ int name_for(model_scan* s, std::string_view name)
     return index;
 }
 
-void start_run(model_scan* s, int name, std::size_t begin, unsigned long line_number)
+void start_run(model_scan* s, int name, std::size_t begin, unsigned long long line_number)
 {
     int index = static_cast<int>(s->runs.size());
     s->runs.push_back(face_run{begin, begin, line_number, name, -1});
@@ -45,7 +45,7 @@ void scan_model(model_scan* s, const char* text, std::size_t size)
     const char* pos = text;
     const char* end = text + size;
     std::string_view line;
-    unsigned long line_number = 0;
+    unsigned long long line_number = 0;
     while (next_line(&pos, end, &line)) {
         ++line_number;
         if (line.empty())

@@ -16,7 +16,7 @@ constexpr long max_vertices = 32767;
 struct face_run {
     std::size_t begin;       // byte range of the run's lines in the model text
     std::size_t end;
-    unsigned long first_line;  // line number of the run's first line, from 1
+    unsigned long long first_line;  // line number of the run's first line, from 1
     int name;                // name index; -1 for the faces before any group line
     int next;                // next run of the same name, -1 after the last
 };
@@ -38,7 +38,7 @@ struct model_scan {
     int last_listed_name;    // name of the last "g name" line, -1 when none
     int last_current_name;   // the current group name at the end of the file
     std::size_t text_size;   // bytes of model text read
-    long vertex_lines;       // every "v " line, also those beyond max_vertices
+    long long vertex_lines;  // every "v " line, also those beyond max_vertices
     std::vector<Vector> vertices;  // the first max_vertices vertices, in file order
 };
 

@@ -49,10 +49,10 @@ void list_add(export_state* e, int item)
     l->items.push_back(item);
 }
 
-void write_face(export_state* e, std::string_view line, unsigned long line_number)
+void write_face(export_state* e, std::string_view line, unsigned long long line_number)
 {
     if (!read_face_line(&e->corners, &e->bad, line, static_cast<long>(e->scan->vertices.size()))) {
-        std::fprintf(e->con, "Face on line %lu names vertex %s, which does not exist; face skipped.\n",
+        std::fprintf(e->con, "Face on line %llu names vertex %s, which does not exist; face skipped.\n",
                      line_number, e->bad.c_str());
         return;
     }
@@ -73,7 +73,7 @@ void write_run(export_state* e, const face_run* run)
 {
     const char* pos = e->text + run->begin;
     const char* end = e->text + run->end;
-    unsigned long line_number = run->first_line;
+    unsigned long long line_number = run->first_line;
     std::string_view line;
     while (next_line(&pos, end, &line)) {
         if (!line.empty() && line[0] == 'f')

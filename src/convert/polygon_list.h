@@ -1,10 +1,10 @@
 #pragma once
 
 #include "geometry/vector.h"
+#include "platform/files.h"
 
 #include <cstddef>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 // The polygon file as the triangle stage will read it, kept in memory while
@@ -18,9 +18,7 @@ struct polygon_list {
     // corners' vertex indexes.
     std::vector<int> items;
     std::vector<Vector> vertices;    // read back from their written text
-    dev_t device;                    // the polygon file as written
-    ino_t inode;
-    unsigned long long bytes;
+    file_identity file;              // the polygon file as written
 };
 
 // A long list is dropped (the file is read instead) so memory stays bounded.

@@ -1,21 +1,19 @@
 #include "text/line_reader.h"
 
+#include "platform/files.h"
+#include "text/dos_text.h"
 #include "text/line_split.h"
-#include "text/open_input.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr std::size_t chunk_size = 1 << 20;
 
-void reader_init(line_reader* r, int fd)
+void reader_init(line_reader* r, int fd, bool dos_text)
 {
     r->fd = fd;
+    r->dos_text = dos_text;
     r->buf.clear();
     r->begin = 0;
     r->end = 0;
@@ -34,36 +32,37 @@ void reader_fill(line_reader* r)
     }
     if (r->buf.size() - r->end < chunk_size)
         r->buf.resize(r->end + chunk_size);
-    for (;;) {
-        ssize_t got = ::read(r->fd, r->buf.data() + r->end, r->buf.size() - r->end);
-        if (got > 0) {
-            r->end += static_cast<std::size_t>(got);
-            return;
-        }
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            r->failed = true;
-        r->eof = true;
+    char* at = r->buf.data() + r->end;
+    long long got = file_read(r->fd, at, r->buf.size() - r->end);
+    if (got > 0) {
+        std::size_t n = static_cast<std::size_t>(got);
+        std::size_t text = text_length(at, n, r->dos_text);
+        r->end += text;
+        // Nothing after a Ctrl-Z is read, not even to see whether it could be.
+        r->eof = text < n;
         return;
     }
+    if (got < 0)
+        r->failed = true;
+    r->eof = true;
 }
 
 }  // namespace
 
-bool reader_open(line_reader* r, const char* name)
+bool reader_open(line_reader* r, const char* name, bool dos_text)
 {
-    struct stat st;
-    int fd = open_input(name, &st);
+    file_identity id;
+    int fd = file_open_read(name, &id);
     if (fd < 0)
         return false;
-    reader_init(r, fd);
+    reader_init(r, fd, dos_text);
     return true;
 }
 
-void reader_from_memory(line_reader* r, const char* data, std::size_t size)
+void reader_from_memory(line_reader* r, const char* data, std::size_t size, bool dos_text)
 {
-    reader_init(r, -1);
+    reader_init(r, -1, dos_text);
+    size = text_length(data, size, dos_text);
     r->buf.assign(data, data + size);
     r->end = size;
     r->eof = true;
@@ -100,7 +99,7 @@ bool read_line(line_reader* r, std::string_view* line)
 void reader_close(line_reader* r)
 {
     if (r->fd >= 0)
-        ::close(r->fd);
+        file_close(r->fd);
     r->fd = -1;
     r->buf.clear();
     r->buf.shrink_to_fit();

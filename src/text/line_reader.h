@@ -14,12 +14,14 @@ struct line_reader {
     std::size_t scanned;     // bytes after begin already searched for a line end
     bool eof;
     bool failed;             // a read from the file failed
+    bool dos_text;           // a Ctrl-Z ends the text (dos_text.h)
 };
 
 // Opens the file; false when it cannot be opened for reading or is a folder.
-bool reader_open(line_reader* r, const char* name);
+// Under the DOS text rule (dos_text.h) the text ends at the first Ctrl-Z.
+bool reader_open(line_reader* r, const char* name, bool dos_text);
 // Reads from text already in memory.
-void reader_from_memory(line_reader* r, const char* data, std::size_t size);
+void reader_from_memory(line_reader* r, const char* data, std::size_t size, bool dos_text = false);
 // The next line; false at the end of the text or after a failed read.
 // The line stays valid until the next call.
 bool read_line(line_reader* r, std::string_view* line);

@@ -1,69 +1,81 @@
 #include "text/output.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
+#include "platform/files.h"
 
 namespace {
 
 constexpr std::size_t buffer_size = 1 << 20;
 
-void output_init(output* o, int fd, std::string* sink)
+void output_init(output* o, int fd, std::string* sink, bool crlf)
 {
     o->fd = fd;
     o->sink = sink;
     o->buf.assign(buffer_size, 0);
     o->len = 0;
+    o->crlf = crlf;
     o->failed = false;
+}
+
+void write_out(output* o, const char* p, std::size_t n)
+{
+    if (o->fd < 0) {
+        if (o->sink)
+            o->sink->append(p, n);
+        return;
+    }
+    if (!o->failed && !file_write(o->fd, p, n))
+        o->failed = true;
+}
+
+// The buffer with every LF written as CR LF. The text written never holds
+// a CR of its own: the readers end a line at every CR.
+void write_crlf(output* o)
+{
+    o->wide.resize(2 * o->len);
+    char* q = o->wide.data();
+    for (std::size_t i = 0; i < o->len; ++i) {
+        char c = o->buf[i];
+        if (c == '\n')
+            *q++ = '\r';
+        *q++ = c;
+    }
+    write_out(o, o->wide.data(), static_cast<std::size_t>(q - o->wide.data()));
 }
 
 }  // namespace
 
-bool output_open(output* o, const char* name)
+bool output_open(output* o, const char* name, bool crlf)
 {
-    int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int fd = file_create(name);
     if (fd < 0)
         return false;
-    output_init(o, fd, nullptr);
+    output_init(o, fd, nullptr, crlf);
     return true;
 }
 
-void output_to_memory(output* o, std::string* sink)
+void output_to_memory(output* o, std::string* sink, bool crlf)
 {
-    output_init(o, -1, sink);
+    output_init(o, -1, sink, crlf);
 }
 
 void output_flush(output* o)
 {
-    if (o->fd < 0) {
-        if (o->sink)
-            o->sink->append(o->buf.data(), o->len);
-        o->len = 0;
-        return;
-    }
-    const char* p = o->buf.data();
-    std::size_t left = o->len;
-    while (left > 0 && !o->failed) {
-        ssize_t put = ::write(o->fd, p, left);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0) {
-            o->failed = true;
-            break;
-        }
-        p += put;
-        left -= static_cast<std::size_t>(put);
-    }
+    if (o->crlf)
+        write_crlf(o);
+    else
+        write_out(o, o->buf.data(), o->len);
     o->len = 0;
 }
 
 bool output_close(output* o)
 {
     output_flush(o);
-    if (o->fd >= 0 && ::close(o->fd) != 0)
+    if (o->fd >= 0 && !file_close(o->fd))
         o->failed = true;
     o->fd = -1;
     o->buf.clear();
     o->buf.shrink_to_fit();
+    o->wide.clear();
+    o->wide.shrink_to_fit();
     return !o->failed;
 }

@@ -12,13 +12,16 @@ struct output {
     std::string* sink;
     std::vector<char> buf;
     std::size_t len;     // bytes waiting in buf
+    bool crlf;           // every LF goes out as CR LF (dos_text.h)
+    std::vector<char> wide;  // buf with CR LF line ends, when crlf
     bool failed;
 };
 
 // Creates the file, or empties it when it exists; false when it cannot.
-bool output_open(output* o, const char* name);
+// With crlf, lines end in CR LF, as the DOS text rule has them.
+bool output_open(output* o, const char* name, bool crlf);
 // Collects everything written in *sink (tests and fuzzing).
-void output_to_memory(output* o, std::string* sink);
+void output_to_memory(output* o, std::string* sink, bool crlf = false);
 void output_flush(output* o);
 // Flushes and closes; false when any write or the close itself failed.
 bool output_close(output* o);

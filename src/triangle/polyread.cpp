@@ -2,17 +2,17 @@
 
 #include "convert/add_ext.h"
 #include "geometry/triangulate.h"
-#include "text/fatal.h"
+#include "platform/files.h"
 #include "text/corner_text.h"
+#include "text/dos_text.h"
+#include "text/fatal.h"
 #include "text/words.h"
 #include "triangle/polygon_line.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -75,9 +75,7 @@ struct progress {
 
 double seconds_now()
 {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 void count_polygon(progress* p)
@@ -131,13 +129,11 @@ void triangulate_list(output* out, progress* prog, const polygon_list* list)
 // and the triangle file is another.
 bool list_matches(const polygon_list* list, const line_reader* in, const output* out)
 {
-    struct stat in_st, out_st;
-    if (!list || !list->usable || ::fstat(in->fd, &in_st) != 0 || ::fstat(out->fd, &out_st) != 0)
+    file_identity in_id, out_id;
+    if (!list || !list->usable || !file_identify(in->fd, &in_id) || !file_identify(out->fd, &out_id))
         return false;
-    return S_ISREG(in_st.st_mode) && in_st.st_dev == list->device &&
-           in_st.st_ino == list->inode &&
-           static_cast<unsigned long long>(in_st.st_size) == list->bytes &&
-           !(out_st.st_dev == in_st.st_dev && out_st.st_ino == in_st.st_ino);
+    return in_id.regular && same_file(&in_id, &list->file) && in_id.size == list->file.size &&
+           !same_file(&out_id, &in_id);
 }
 
 void triangulate_file(output* out, progress* prog, line_reader* in)
@@ -196,20 +192,20 @@ int polyread(int argc, char** argv, const polygon_list* known)
     add_ext(&outfile, "raw", 0);
 
     line_reader in;
-    if (!reader_open(&in, infile.c_str()))
+    if (!reader_open(&in, infile.c_str(), dos_text_files))
         fatal("Unable to open input file '%s'\n", infile.c_str());
     // Opening the triangle file would empty the polygon file before a line
     // of it is read, and the run would end as if there were no polygons.
-    struct stat in_st, out_st;
-    if (::fstat(in.fd, &in_st) == 0 && ::stat(outfile.c_str(), &out_st) == 0 &&
-        in_st.st_dev == out_st.st_dev && in_st.st_ino == out_st.st_ino)
+    file_identity in_id, out_id;
+    if (file_identify(in.fd, &in_id) && path_identify(outfile.c_str(), &out_id) &&
+        same_file(&in_id, &out_id))
         fatal("Unable to open output file '%s': it is the polygon file\n", outfile.c_str());
     output out;
-    if (!output_open(&out, outfile.c_str()))
+    if (!output_open(&out, outfile.c_str(), dos_text_files))
         fatal("Unable to open output file '%s'\n", outfile.c_str());
     std::printf("Converting polygons to triangles...\n");
 
-    progress prog{stdout, 0, isatty(STDOUT_FILENO) != 0, 0.0};
+    progress prog{stdout, 0, stdout_is_terminal(), 0.0};
     if (list_matches(known, &in, &out))
         triangulate_list(&out, &prog, known);
     else

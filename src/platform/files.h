@@ -1,0 +1,42 @@
+#pragma once
+
+// The calls on files that differ between systems, behind one interface:
+// files_posix.cpp serves Linux and the other POSIX systems with file
+// descriptors, files_windows.cpp serves Windows with its C runtime's. Files
+// are opened in binary: the text rules (line ends, Ctrl-Z) are applied by
+// the readers and writers themselves, the same way on every system.
+
+#include <cstddef>
+
+// What tells two names of one file apart, and whether a file was changed:
+// the device (volume) and the file's number on it, and its size.
+struct file_identity {
+    bool regular;  // a plain file, not a folder, pipe or device
+    unsigned long long device;
+    unsigned long long number;
+    unsigned long long size;
+};
+
+// Opens a file for reading; -1 when it cannot be opened or is a folder,
+// which a read could not make sense of. *id receives the file's identity.
+int file_open_read(const char* name, file_identity* id);
+// Creates the file, or empties it when it exists; -1 when it cannot.
+int file_create(const char* name);
+// Up to n bytes: the number read, 0 at the end of the file, -1 on failure.
+long long file_read(int fd, char* buf, std::size_t n);
+// Writes all n bytes; false when any could not be written.
+bool file_write(int fd, const char* p, std::size_t n);
+// False when the close reports an error (a write the system had deferred).
+bool file_close(int fd);
+
+bool file_identify(int fd, file_identity* id);
+// Of a file by name, without opening it for writing; false when there is none.
+bool path_identify(const char* name, file_identity* id);
+
+inline bool same_file(const file_identity* a, const file_identity* b)
+{
+    return a->device == b->device && a->number == b->number;
+}
+
+// Whether standard output is a terminal, where someone watches progress.
+bool stdout_is_terminal();

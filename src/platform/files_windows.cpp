@@ -1,0 +1,109 @@
+#include "platform/files.h"
+
+#include <climits>
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+// The C runtime's descriptors, always in binary mode: its text mode would
+// turn LF into CR LF on its own and end a read at a Ctrl-Z, rules the
+// readers and writers apply themselves so that they can be tested anywhere.
+
+int file_create(const char* name)
+{
+    return ::_open(name, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
+                   _S_IREAD | _S_IWRITE);
+}
+
+long long file_read(int fd, char* buf, std::size_t n)
+{
+    // The runtime counts in unsigned int.
+    unsigned int ask = n > INT_MAX ? INT_MAX : static_cast<unsigned int>(n);
+    return ::_read(fd, buf, ask);
+}
+
+bool file_write(int fd, const char* p, std::size_t n)
+{
+    while (n > 0) {
+        unsigned int ask = n > INT_MAX ? INT_MAX : static_cast<unsigned int>(n);
+        int put = ::_write(fd, p, ask);
+        if (put <= 0)
+            return false;
+        p += put;
+        n -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+bool file_close(int fd)
+{
+    return ::_close(fd) == 0;
+}
+
+namespace {
+
+bool identity_of(HANDLE h, file_identity* id)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(h, &info))
+        return false;
+    id->regular = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+                  ::GetFileType(h) == FILE_TYPE_DISK;
+    id->device = info.dwVolumeSerialNumber;
+    id->number = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    id->size = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    return true;
+}
+
+}  // namespace
+
+int file_open_read(const char* name, file_identity* id)
+{
+    int fd = ::_open(name, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    if (fd < 0)
+        return -1;
+    struct _stat64 st;
+    if (::_fstat64(fd, &st) != 0 || (st.st_mode & _S_IFMT) == _S_IFDIR) {
+        ::_close(fd);
+        return -1;
+    }
+    // A pipe or device has no identity, but can be read.
+    if (!file_identify(fd, id))
+        *id = file_identity{false, 0, 0, static_cast<unsigned long long>(st.st_size)};
+    return fd;
+}
+
+bool file_identify(int fd, file_identity* id)
+{
+    // The runtime's fstat gives no file number; the system's handle does.
+    // Pipes and consoles have none, and so no identity.
+    HANDLE h = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+    return h != INVALID_HANDLE_VALUE && identity_of(h, id);
+}
+
+bool path_identify(const char* name, file_identity* id)
+{
+    // Asking for no access at all still opens a file that others hold open
+    // for writing, or that may not be read.
+    HANDLE h = ::CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    bool ok = identity_of(h, id);
+    ::CloseHandle(h);
+    return ok;
+}
+
+bool stdout_is_terminal()
+{
+    return ::_isatty(::_fileno(stdout)) != 0;
+}

@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# The cross builds, beside a native release build:
+# - aarch64 Linux: the command and the whole test suite, run under qemu;
+# - 64-bit Windows: the command and the test suite but for the end-to-end
+#   tests, run under wine when wine is installed.
+# Both write the polygon and triangle files of the example house and of
+# generated models (general polygons, concave ones, degenerate ones), and
+# every file and console text must match the native build's byte for byte:
+# aarch64's exactly, Windows' with CR LF line ends. A DOS copy of the house,
+# ended by a Ctrl-Z and followed by junk, must give the same on Windows.
+#
+#   tools/cross.sh [NATIVE_BUILD]   (default build/, which must hold zobrix)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=${JOBS:-2}
+native="$root/${1:-build}/zobrix"
+[ -x "$native" ] || { echo "no native command at $native" >&2; exit 1; }
+
+echo "== aarch64: build and test suite under qemu"
+cmake -S . -B build-aarch64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
+  -DCMAKE_BUILD_TYPE=Release
+cmake --build build-aarch64 -j"$jobs"
+ctest --test-dir build-aarch64 --output-on-failure -j"$jobs" --timeout 1800
+
+# Wine keeps its own prefix in the build folder, made on the first run,
+# with no desktop and no downloads. The tests are listed by running them
+# under wine, so without wine only the command is built.
+wine=$(command -v wine || true)
+export WINEPREFIX="$root/build-windows/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+windows_tests=OFF
+[ -n "$wine" ] && windows_tests=ON
+echo "== Windows: build (tests $windows_tests)"
+cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake \
+  -DCMAKE_BUILD_TYPE=Release -DZOBRIX_TESTS="$windows_tests"
+cmake --build build-windows -j"$jobs"
+if [ -n "$wine" ]; then
+  echo "== Windows: test suite under wine"
+  # Left out here, and run on Linux: tests whose oracle is the C library
+  # itself, which differs on Windows: its printf writes a negative NaN as
+  # "nan" where ZOBRIX writes "-nan" everywhere, and its acosf rounds the
+  # chosen examples as the double arc cosine does.
+  ctest --test-dir build-windows --output-on-failure -j"$jobs" --timeout 900 \
+    -E '^(WriteFloat\.MatchesPrintfOnChosenValues|WriteFloat\.MatchesPrintfOnRandomBitPatterns|VectorOps\.AngleUsesTheDoubleArcCosine)$'
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+models="$work/models"
+mkdir -p "$models"
+g++ -O2 -std=c++20 -o "$work/make_model" bench/make_model.cpp
+cp examples/house.obj "$models/house.obj"
+"$work/make_model" "$models/mixed.obj" 4000 7 mixed 11 600 > /dev/null
+"$work/make_model" "$models/triangles.obj" 3000 3 triangles 12 > /dev/null
+bash tools/odd_model.sh 3000 1 > "$models/odd.obj"
+bash tools/odd_model.sh 5000 2 > "$models/odder.obj"
+
+# Runs a build's command on model NAME (from folder FROM) in folder OUT.
+run_model() {
+  local out=$1 from=$2 name=$3
+  shift 3
+  mkdir -p "$out"
+  cp "$from/$name.obj" "$out/"
+  local status=0
+  (cd "$out" && "$@" "$name" > "$name.out" < /dev/null) || status=$?
+  echo "$status" > "$out/$name.status"
+}
+
+# Whether the files in folder B are those of folder A, with CR LF ends when
+# crlf is given.
+same_files() {
+  local a=$1 b=$2 name=$3 crlf=${4:-}
+  local ok=0 ext
+  for ext in pol raw out status; do
+    local want="$a/$name.$ext"
+    if [ -n "$crlf" ] && [ "$ext" != status ]; then
+      perl -pe 's/\n/\r\n/' "$a/$name.$ext" > "$a/$name.$ext.crlf"
+      want="$a/$name.$ext.crlf"
+    fi
+    if ! cmp "$want" "$b/$name.$ext"; then
+      ok=1
+    fi
+  done
+  return $ok
+}
+
+failed=0
+echo "== native and aarch64 files"
+for m in house mixed triangles odd odder; do
+  run_model "$work/native" "$models" "$m" "$native"
+  run_model "$work/aarch64" "$models" "$m" qemu-aarch64 -L /usr/aarch64-linux-gnu "$root/build-aarch64/zobrix"
+  if same_files "$work/native" "$work/aarch64" "$m"; then
+    echo "$m: same"
+  else
+    echo "$m: the aarch64 build writes other files" >&2
+    failed=1
+  fi
+done
+
+if [ -z "$wine" ]; then
+  echo "== Windows: wine is not installed, the build is not run"
+else
+  echo "== Windows files, under wine"
+  for m in house mixed triangles odd odder; do
+    run_model "$work/windows" "$models" "$m" "$wine" "$root/build-windows/zobrix.exe"
+    if same_files "$work/native" "$work/windows" "$m" crlf; then
+      echo "$m: same, in CR LF"
+    else
+      echo "$m: the Windows build writes other files" >&2
+      failed=1
+    fi
+  done
+  mkdir -p "$models/dos"
+  { perl -pe 's/\n/\r\n/' examples/house.obj; printf '\032g junk\r\nv 9 9 9\r\nf 1/ 2/ 3/ 15/\r\n'; } \
+    > "$models/dos/house.obj"
+  run_model "$work/windows-dos" "$models/dos" house "$wine" "$root/build-windows/zobrix.exe"
+  if same_files "$work/native" "$work/windows-dos" house crlf; then
+    echo "house, DOS copy ended by Ctrl-Z: same, in CR LF"
+  else
+    echo "house, DOS copy: the Windows build writes other files" >&2
+    failed=1
+  fi
+  # The wine server would linger a while after the last program.
+  wineserver -k 2> /dev/null || true
+fi
+
+if [ "$failed" -ne 0 ]; then
+  kept="$root/build-cross-differences"
+  rm -rf "$kept"
+  cp -r "$work" "$kept"
+  echo "the models and files are kept in $kept" >&2
+fi
+exit "$failed"
