@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -10,8 +12,6 @@
 #include "command_helpers.h"
 
 namespace {
-
-#if !defined(_WIN32)
 
 const char* const recipe =
     "find models -name '*.obj' -print0 |\n"
@@ -30,7 +30,7 @@ TEST(BatchRecipe, ConvertsEveryModelOfAFolderNextToIt)
     const std::string dir = make_temp_dir();
     // The recipe calls the command by name, as an installed one would be.
     std::filesystem::create_directories(dir + "/bin");
-    write_file(dir + "/bin/zobrix", "#!/bin/sh\nexec '" ZOBRIX_COMMAND "' \"$@\"\n");
+    write_file(dir + "/bin/zobrix", "#!/bin/sh\nexec " + command_for_shell() + " \"$@\"\n");
     std::filesystem::permissions(dir + "/bin/zobrix", std::filesystem::perms::owner_all);
     const char* const names[] = {"models/a.obj", "models/sub/b.obj", "models/v1.2/c.obj"};
     for (int k = 0; k < 3; k++) {
@@ -61,6 +61,6 @@ TEST(BatchRecipe, ConvertsEveryModelOfAFolderNextToIt)
     }
 }
 
-#endif
-
 }  // namespace
+
+#endif

@@ -72,6 +72,19 @@ bool file_exists(const std::string& path)
 
 #ifndef _WIN32
 
+std::string command_for_shell()
+{
+    std::string line;
+    std::vector<std::string> words = emulator_words();
+    words.push_back(ZOBRIX_COMMAND);
+    for (const std::string& w : words) {
+        line += line.empty() ? "'" : " '";
+        for (char c : w) line += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        line += "'";
+    }
+    return line;
+}
+
 command_result run_command(const std::string& dir, const std::vector<std::string>& args)
 {
     int pipe_fds[2];

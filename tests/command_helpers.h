@@ -21,6 +21,10 @@ bool file_exists(const std::string& path);
 // against the Linux build's files by tools/cross.sh.
 command_result run_command(const std::string& dir, const std::vector<std::string>& args);
 
+// The command as a shell would start it (through the emulator in a cross
+// build), each word quoted. POSIX systems only.
+std::string command_for_shell();
+
 struct stage_result {
     std::string raw;      // the triangle file
     std::string console;  // what the stage printed

@@ -40,6 +40,9 @@ std::string written(float v)
 
 std::string printed(float v)
 {
+    // "%f" of a NaN shows its sign as glibc does; some C libraries drop it,
+    // which is theirs, not the number text's, to settle.
+    if (v != v) return std::signbit(v) ? "-nan" : "nan";
     char buf[128];
     int n = std::snprintf(buf, sizeof buf, "%f", static_cast<double>(v));
     return std::string(buf, static_cast<std::size_t>(n));

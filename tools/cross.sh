@@ -36,12 +36,7 @@ cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmak
 cmake --build build-windows -j"$jobs"
 if [ -n "$wine" ]; then
   echo "== Windows: test suite under wine"
-  # Left out here, and run on Linux: tests whose oracle is the C library
-  # itself, which differs on Windows: its printf writes a negative NaN as
-  # "nan" where ZOBRIX writes "-nan" everywhere, and its acosf rounds the
-  # chosen examples as the double arc cosine does.
-  ctest --test-dir build-windows --output-on-failure -j"$jobs" --timeout 900 \
-    -E '^(WriteFloat\.MatchesPrintfOnChosenValues|WriteFloat\.MatchesPrintfOnRandomBitPatterns|VectorOps\.AngleUsesTheDoubleArcCosine)$'
+  ctest --test-dir build-windows --output-on-failure -j"$jobs" --timeout 900
 fi
 
 work=$(mktemp -d)
