@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building, testing and fuzzing need, when it is missing (Debian).
 set -euo pipefail
-packages=(g++ cmake make libgtest-dev libbenchmark-dev clang libclang-rt-14-dev time
+packages=(g++ cmake make libgtest-dev libbenchmark-dev libmpfr-dev clang libclang-rt-14-dev time
   g++-aarch64-linux-gnu libc6-dev-arm64-cross qemu-user g++-mingw-w64-x86-64-posix wine wine64)
 missing=()
 for p in "${packages[@]}"; do

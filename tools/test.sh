@@ -1,22 +1,59 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the release build, the sanitizer build of the
-# command and the whole suite, the cross builds (aarch64 under qemu, Windows
-# under wine) compared with the release build, and a short run of each fuzz
-# target.
-set -euo pipefail
+# Builds and runs every test: installs what is missing, then the release build
+# with the arc cosine check's slices, the sanitizer build of the command and
+# the whole suite, the cross builds (aarch64 under qemu, Windows under wine)
+# compared with the release build, and a short run of each fuzz target.
+#
+# Every step runs even when an earlier one failed (but a build's tests not
+# after that build failed), and the last line sums them all up: each test a
+# ctest run counts, and each other build or run, as "N passed, N failed".
+# The status is 1 when anything failed.
+set -uo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-2}
+passed=0
+failed=0
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+# Runs one step, its output shown and kept; adds the tests of every ctest
+# summary in it, or the step itself when it has none.
+step() {
+  local log status counted=0 fails_seen=0
+  log=$(mktemp)
+  "$@" 2>&1 | tee "$log"
+  status=${PIPESTATUS[0]}
+  while read -r fails total; do
+    passed=$((passed + total - fails))
+    failed=$((failed + fails))
+    fails_seen=$((fails_seen + fails))
+    counted=1
+  done < <(sed -nE 's/^[0-9]+% tests passed, ([0-9]+) tests? failed out of ([0-9]+).*/\1 \2/p' "$log")
+  if [ "$counted" = 0 ]; then
+    if [ "$status" = 0 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+  elif [ "$status" != 0 ] && [ "$fails_seen" = 0 ]; then
+    # Its tests passed but something else in it failed.
+    failed=$((failed + 1))
+  fi
+  rm -f "$log"
+  return "$status"
+}
 
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOBRIX_SANITIZE=ON
-cmake --build build-sanitize -j"$jobs"
-ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+step bash tools/deps.sh
 
-bash tools/cross.sh build
+if step cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DZOBRIX_ACOS_CHECK=ON &&
+   step cmake --build build -j"$jobs"; then
+  step ctest --test-dir build --output-on-failure -j"$jobs"
+fi
+
+if step cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOBRIX_SANITIZE=ON &&
+   step cmake --build build-sanitize -j"$jobs"; then
+  step ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+fi
+
+step bash tools/cross.sh build
 
 if [ -f fuzz/smoke.sh ]; then
-  bash fuzz/smoke.sh
+  step bash fuzz/smoke.sh
 fi
+
+echo "$passed passed, $failed failed"
+[ "$failed" = 0 ]
