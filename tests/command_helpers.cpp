@@ -2,6 +2,8 @@
 
 #include "triangle/polyread.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <sstream>
 #include <string_view>
 #ifndef _WIN32
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -36,16 +39,49 @@ std::vector<std::string> emulator_words()
 }  // namespace
 #endif
 
+namespace {
+
+std::vector<std::string>& folders_of_this_test()
+{
+    static std::vector<std::string> folders;
+    return folders;
+}
+
+// Removes the folders a test made once it has passed; a failed test keeps
+// them, so that the files it left can be read.
+struct temp_folder_sweeper : ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo& info) override
+    {
+        if (!info.result()->Failed()) {
+            for (const std::string& dir : folders_of_this_test()) {
+                std::error_code ec;
+                std::filesystem::remove_all(dir, ec);
+            }
+        }
+        folders_of_this_test().clear();
+    }
+};
+
+const bool sweeper_installed = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new temp_folder_sweeper);
+    return true;
+}();
+
+}  // namespace
+
 std::string make_temp_dir()
 {
+    (void)sweeper_installed;
     namespace fs = std::filesystem;
     static std::mt19937_64 rng(std::random_device{}());
     std::error_code ec;
     fs::path base = fs::temp_directory_path(ec);
     for (int tries = 0; !ec && tries < 100; ++tries) {
         fs::path dir = base / ("zobrix-test-" + std::to_string(rng() % 1000000000));
-        if (fs::create_directory(dir, ec))
+        if (fs::create_directory(dir, ec)) {
+            folders_of_this_test().push_back(dir.string());
             return dir.string();
+        }
     }
     std::abort();
 }
@@ -85,7 +121,12 @@ std::string command_for_shell()
     return line;
 }
 
-command_result run_command(const std::string& dir, const std::vector<std::string>& args)
+namespace {
+
+// Starts command in dir with args, through the emulator in a cross build; as
+// root with unprivileged set, the child first becomes the user nobody.
+command_result run_in(const std::string& dir, const std::string& command,
+                      const std::vector<std::string>& args, bool unprivileged)
 {
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0)
@@ -97,10 +138,16 @@ command_result run_command(const std::string& dir, const std::vector<std::string
         ::close(pipe_fds[1]);
         if (chdir(dir.c_str()) != 0)
             _exit(126);
+        if (unprivileged && geteuid() == 0) {
+            const gid_t nogroup = 65534;
+            const uid_t nobody = 65534;
+            if (setgroups(0, nullptr) != 0 || setgid(nogroup) != 0 || setuid(nobody) != 0)
+                _exit(125);
+        }
         // A cross build's command runs through the emulator that runs the
         // tests: the system itself may not know how to start it.
         std::vector<std::string> words = emulator_words();
-        words.push_back(ZOBRIX_COMMAND);
+        words.push_back(command);
         words.insert(words.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& w : words)
@@ -120,6 +167,28 @@ command_result run_command(const std::string& dir, const std::vector<std::string
     waitpid(pid, &status, 0);
     if (WIFEXITED(status))
         r.status = WEXITSTATUS(status);
+    return r;
+}
+
+}  // namespace
+
+command_result run_command(const std::string& dir, const std::vector<std::string>& args)
+{
+    return run_in(dir, ZOBRIX_COMMAND, args, false);
+}
+
+command_result run_command_unprivileged(const std::string& dir, const std::vector<std::string>& args)
+{
+    namespace fs = std::filesystem;
+    // The user must reach the folder and the command: the build folder may
+    // lie where only root can enter, so a copy of the command goes along.
+    const fs::path copy = fs::path(dir) / ".zobrix-command";
+    fs::copy_file(ZOBRIX_COMMAND, copy, fs::copy_options::overwrite_existing);
+    fs::permissions(dir, fs::perms::all);
+    fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    command_result r = run_in(dir, copy.string(), args, true);
+    fs::remove(copy);
     return r;
 }
 #endif

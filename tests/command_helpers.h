@@ -21,6 +21,11 @@ bool file_exists(const std::string& path);
 // against the Linux build's files by tools/cross.sh.
 command_result run_command(const std::string& dir, const std::vector<std::string>& args);
 
+// The same as an ordinary user would run it: as root, the command runs as the
+// user nobody, so that files it may not read or write really stop it.
+// POSIX systems only.
+command_result run_command_unprivileged(const std::string& dir, const std::vector<std::string>& args);
+
 // The command as a shell would start it (through the emulator in a cross
 // build), each word quoted. POSIX systems only.
 std::string command_for_shell();

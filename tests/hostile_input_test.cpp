@@ -319,12 +319,10 @@ TEST(HostileInput, VertexNumbersReadAsFormattedInputReadsThem)
 
 TEST(HostileInput, UnreadableModelFile)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads every file; the folder case stands in for it";
     std::string dir = make_temp_dir();
     write_file(dir + "/m.obj", t123 + "g a\nf 1/ 2/ 3/\n"s);
     ASSERT_EQ(chmod((dir + "/m.obj").c_str(), 0), 0);
-    command_result r = run_command(dir, {"m"});
+    command_result r = run_command_unprivileged(dir, {"m"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, title_text + "Cannot open input file m.obj!\n"s);
     EXPECT_FALSE(file_exists(dir + "/m.pol"));
@@ -352,13 +350,12 @@ TEST(HostileInput, OutputThatCannotBeCreated)
                          "Unable to open output file 'missing/out.raw'\n");
     EXPECT_EQ(read_file(dir + "/m.pol"), "a\n3 "s + p1 + p2 + p3 + "\n");
 
-    if (geteuid() == 0)
-        return;  // root writes read-only files too
+    // A read-only triangle file, for a user who may not write it.
     dir = make_temp_dir();
     write_file(dir + "/m.obj", model);
     write_file(dir + "/m.raw", "old\n");
     ASSERT_EQ(chmod((dir + "/m.raw").c_str(), 0444), 0);
-    r = run_command(dir, {"m"});
+    r = run_command_unprivileged(dir, {"m"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, converted.substr(0, converted.find("Converting")) +
                          "Unable to open output file 'm.raw'\n");
