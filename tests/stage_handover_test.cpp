@@ -64,6 +64,44 @@ TEST(StageHandover, MemoryAndFileGiveTheSameTriangles)
     }
 }
 
+// The polygons go over in memory only when the polygon file the triangle
+// stage opens is, untouched, the one just written. A list whose corners
+// differ from the file's text shows which road ran.
+TEST(StageHandover, TheMemoryRoadRunsOnlyForTheFileJustWritten)
+{
+    const std::string dir = make_temp_dir();
+    const std::string pol =
+        "a\n3 0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000 1.000000 0.000000 \n";
+    write_file(dir + "/m.pol", pol);
+    polygon_list list{};
+    list.usable = true;
+    list.names = {"a"};
+    list.items = {-1, 3, 0, 1, 2};
+    list.vertices = {Vector{0, 0, 0}, Vector{2, 0, 0}, Vector{0, 2, 0}};
+    ASSERT_TRUE(path_identify((dir + "/m.pol").c_str(), &list.file));
+    std::string arg = dir + "/m";
+    char name[] = "zobrix";
+    char* argv[] = {name, arg.data(), nullptr};
+
+    ASSERT_EQ(polyread(2, argv, &list), 0);
+    EXPECT_EQ(read_file(dir + "/m.raw"),
+              "a\n0.000000 0.000000 0.000000 2.000000 0.000000 0.000000 0.000000 2.000000 0.000000 \n");
+
+    // Changed since it was written (another size): the file is read.
+    write_file(dir + "/m.pol", pol + "\n");
+    ASSERT_EQ(polyread(2, argv, &list), 0);
+    EXPECT_EQ(read_file(dir + "/m.raw"),
+              "a\n0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000 1.000000 0.000000 \n");
+
+    // A list that is not usable: the file is read.
+    write_file(dir + "/m.pol", pol);
+    ASSERT_TRUE(path_identify((dir + "/m.pol").c_str(), &list.file));
+    list.usable = false;
+    ASSERT_EQ(polyread(2, argv, &list), 0);
+    EXPECT_EQ(read_file(dir + "/m.raw"),
+              "a\n0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000 1.000000 0.000000 \n");
+}
+
 TEST(StageHandover, TriangleFileThatIsThePolygonFileIsRefused)
 {
     // Writing the triangles there would empty the polygon file before it is
