@@ -2,6 +2,7 @@
 
 #include "convert/model_scan.h"
 #include "convert/polygon_export.h"
+#include "text/decimal_text.h"
 
 namespace {
 
@@ -9,7 +10,7 @@ void list_groups(std::FILE* con, const model_scan* s)
 {
     for (std::size_t i = 0; i < s->group_list.size(); ++i) {
         std::string_view name = s->names[s->group_list[i]];
-        std::fprintf(con, " %zu %.*s\n", i, static_cast<int>(name.size()), name.data());
+        std::fprintf(con, " %s %.*s\n", decimal(i).text, static_cast<int>(name.size()), name.data());
     }
 }
 
@@ -26,7 +27,7 @@ int convert_model(output* out, polygon_list* list, std::FILE* con, const char* t
         std::fprintf(con, "Insufficient memory for vertices.\n");
         return 1;
     }
-    std::fprintf(con, "Allocating memory for %lld vertices.\n", scan.vertex_lines);
+    std::fprintf(con, "Allocating memory for %s vertices.\n", decimal(scan.vertex_lines).text);
     export_polygons(out, list, con, &scan, text, outfile);
     return 0;
 }

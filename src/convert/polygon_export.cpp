@@ -2,6 +2,7 @@
 
 #include "convert/face_line.h"
 #include "text/corner_text.h"
+#include "text/decimal_text.h"
 #include "text/float_text.h"
 #include "text/line_split.h"
 
@@ -52,8 +53,8 @@ void list_add(export_state* e, int item)
 void write_face(export_state* e, std::string_view line, unsigned long long line_number)
 {
     if (!read_face_line(&e->corners, &e->bad, line, static_cast<long>(e->scan->vertices.size()))) {
-        std::fprintf(e->con, "Face on line %llu names vertex %s, which does not exist; face skipped.\n",
-                     line_number, e->bad.c_str());
+        std::fprintf(e->con, "Face on line %s names vertex %s, which does not exist; face skipped.\n",
+                     decimal(line_number).text, e->bad.c_str());
         return;
     }
     char count[24];

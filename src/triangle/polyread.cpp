@@ -4,6 +4,7 @@
 #include "geometry/triangulate.h"
 #include "platform/files.h"
 #include "text/corner_text.h"
+#include "text/decimal_text.h"
 #include "text/dos_text.h"
 #include "text/fatal.h"
 #include "text/words.h"
@@ -83,7 +84,7 @@ void count_polygon(progress* p)
     ++p->cnt;
     if (p->cnt % 10 != 0)
         return;
-    std::fprintf(p->con, "%lld\r", p->cnt);
+    std::fprintf(p->con, "%s\r", decimal(p->cnt).text);
     if (p->live) {
         // Flushing every number would cost more than the work on big models.
         double now = seconds_now();
@@ -111,7 +112,8 @@ void triangulate_list(output* out, progress* prog, const polygon_list* list)
         const int* corners = items.data() + k;
         k += static_cast<std::size_t>(item);
         if (item > max_corners) {
-            std::fprintf(prog->con, "Polygon %lld too large (%d), skipping.\n", prog->cnt, item);
+            std::fprintf(prog->con, "Polygon %s too large (%s), skipping.\n", decimal(prog->cnt).text,
+                         decimal(item).text);
             continue;
         }
         for (int i = 0; i < item; ++i) {
@@ -152,13 +154,13 @@ void triangulate_file(output* out, progress* prog, line_reader* in)
         std::string_view digits;
         int count = polygon_count(line, &digits);
         if (count > max_corners) {
-            std::fprintf(prog->con, "Polygon %lld too large (%.*s), skipping.\n", prog->cnt,
+            std::fprintf(prog->con, "Polygon %s too large (%.*s), skipping.\n", decimal(prog->cnt).text,
                          static_cast<int>(digits.size()), digits.data());
             continue;
         }
         if (!read_polygon_corners(poly, line, count)) {
-            std::fprintf(prog->con, "Polygon %lld has too few corners (%d), skipping.\n",
-                         prog->cnt, count);
+            std::fprintf(prog->con, "Polygon %s has too few corners (%s), skipping.\n",
+                         decimal(prog->cnt).text, decimal(count).text);
             continue;
         }
         for (int i = 0; i < count; ++i) {

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <charconv>
+
+// The decimal text of a whole number, zero-terminated, for the console
+// messages: std::to_chars gives the same text everywhere, whatever the C
+// library's printf makes of the length modifiers of wide integers.
+struct decimal_text {
+    char text[24];  // room for any 64-bit number and its sign
+};
+
+template <typename Integer>
+inline decimal_text decimal(Integer v)
+{
+    decimal_text d;
+    *std::to_chars(d.text, d.text + sizeof d.text - 1, v).ptr = '\0';
+    return d;
+}
