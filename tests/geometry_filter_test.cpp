@@ -358,7 +358,7 @@ TEST(InsideFilterBounds, FarFromATriangleMeansALengthWellBelowPi) {
 
 // ---------------------------------------------------------------- differential
 
-TEST(InsideFilterDifferential, SpecExamplesAgree) {
+TEST(InsideFilterDifferential, WorkedExamplesAgree) {
     const std::vector<Vector> square = {vec(0, 0, 0), vec(1, 0, 0), vec(1, 1, 0), vec(0, 1, 0)};
     const std::vector<Vector> triangle = {vec(0, 0, 0), vec(4, 0, 0), vec(4, 4, 0)};
     const std::vector<Vector> chevron = {vec(0, 0, 0), vec(1, 1, 0), vec(2, 0, 0), vec(1, 3, 0)};
@@ -529,7 +529,7 @@ TEST(InsideFilterDifferential, WholeRunsMatchTheExactOnlyVariant) {
     EXPECT_GT(triangles, geomtest::test_rounds(100000));
 }
 
-TEST(InsideFilterDifferential, SpecPolygonsMatchTheExactOnlyVariant) {
+TEST(InsideFilterDifferential, WorkedPolygonsMatchTheExactOnlyVariant) {
     long triangles = 0;
     const std::vector<std::vector<Vector>> polys = {
         {vec(0, 0, 0), vec(1, 0, 0), vec(1, 1, 0), vec(0, 1, 0)},

@@ -261,7 +261,7 @@ const InsideCase kInsideCases[] = {
     {"chevron, in the notch", &kChevron, vec(1, 0.25f, 0), 0, 0, -1},
 };
 
-TEST(PolyInside, SpecExamples) {
+TEST(PolyInside, WorkedExamples) {
     for (const InsideCase& c : kInsideCases) {
         const int n = static_cast<int>(c.poly->size());
         EXPECT_EQ(poly_inside(c.poly->data(), n, &c.point), c.inside) << c.what;
