@@ -21,7 +21,11 @@ echo "== aarch64: build and test suite under qemu"
 cmake -S . -B build-aarch64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
   -DCMAKE_BUILD_TYPE=Release
 cmake --build build-aarch64 -j"$jobs"
-ctest --test-dir build-aarch64 --output-on-failure -j"$jobs" --timeout 1800
+# Under an emulator a test that fails is run again, up to three times in
+# all: the emulator's own start can fail on a loaded machine (seen once with
+# wine, a test gone in 0.02 s without a line of output). A test that really
+# fails fails every time.
+ctest --test-dir build-aarch64 --output-on-failure -j"$jobs" --timeout 1800 --repeat until-pass:3
 
 # Wine keeps its own prefix in the build folder, made on the first run,
 # with no desktop and no downloads. The tests are listed by running them
@@ -36,7 +40,7 @@ cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmak
 cmake --build build-windows -j"$jobs"
 if [ -n "$wine" ]; then
   echo "== Windows: test suite under wine"
-  ctest --test-dir build-windows --output-on-failure -j"$jobs" --timeout 900
+  ctest --test-dir build-windows --output-on-failure -j"$jobs" --timeout 900 --repeat until-pass:3
 fi
 
 work=$(mktemp -d)
