@@ -338,12 +338,12 @@ inline float extended_sqrt_to_float(double d) {
     if (!(r > 0.0) || r >= 0x1p128 || r != r) return static_cast<float>(r);  // 0, -0, inf, NaN
     double m;
     if (r >= 0x1p-126) {
-        if (far_from_float_midpoint(r)) return static_cast<float>(r);  // nearly always
+        // Nearly always; a float r is far from every midpoint too.
+        if (far_from_float_midpoint(r)) return static_cast<float>(r);
         // Floats here have 24 significant bits: the float below r is r with
         // its 29 lowest bits cleared, and the midpoint sets the next bit.
         const std::uint64_t bits = std::bit_cast<std::uint64_t>(r);
         const std::uint64_t low = (std::uint64_t{1} << 29) - 1;
-        if ((bits & low) == 0) return static_cast<float>(r);  // r is a float
         m = std::bit_cast<double>((bits & ~low) | (std::uint64_t{1} << 28));
     } else {
         // Subnormal floats: multiples of 2^-149.

@@ -96,11 +96,16 @@ inline bool sum_of_products_pair(double p1, double p2, double p3, double* h, dou
     return true;
 }
 
+// The same sum with integers: where the pair road gave up.
+inline extended sum_of_products_integer(double p1, double p2, double p3) {
+    return extended_add(extended_add(extended_from_double(p1), extended_from_double(p2)),
+                        extended_from_double(p3));
+}
+
 inline extended sum_of_products(double p1, double p2, double p3) {
     double h, l;
     if (sum_of_products_pair(p1, p2, p3, &h, &l)) return pair_to_extended(h, l);
-    return extended_add(extended_add(extended_from_double(p1), extended_from_double(p2)),
-                        extended_from_double(p3));
+    return sum_of_products_integer(p1, p2, p3);
 }
 
 // p - q with a 64-bit significand, rounded to float, for products of floats.
@@ -137,7 +142,7 @@ inline float mag(const Vector* v) {
     double h, l;
     const double d = sum_of_products_pair(x * x, y * y, z * z, &h, &l)
                          ? h + l  // the nearest double to the 64-bit sum (squares: no -0)
-                         : extended_to_double(sum_of_products(x * x, y * y, z * z));
+                         : extended_to_double(sum_of_products_integer(x * x, y * y, z * z));
     return extended_sqrt_to_float(d);
 }
 
@@ -157,7 +162,8 @@ inline float quotient_to_float(const Vector* v1, const Vector* v2, double prod) 
                  p3 = static_cast<double>(v1->z) * v2->z;
     double h, l;
     if (!sum_of_products_pair(p1, p2, p3, &h, &l))
-        return extended_to_float(extended_divide(sum_of_products(p1, p2, p3), extended_from_double(prod)));
+        return extended_to_float(
+            extended_divide(sum_of_products_integer(p1, p2, p3), extended_from_double(prod)));
     const double q = (l == 0.0 ? h : h + l) / prod;
     const double size = q < 0 ? -q : q;
     if (size >= 0x1p-126 && size < 0x1p127 && far_from_float_midpoint(q)) return static_cast<float>(q);
