@@ -22,11 +22,6 @@
 
 namespace {
 
-bool is_digit(char c)
-{
-    return static_cast<unsigned char>(c - '0') < 10;
-}
-
 // c | 0x20 turns an upper-case letter into its lower case and turns no other
 // byte into a letter, so one comparison takes a letter in either case.
 bool is_letter(char c, char lower)

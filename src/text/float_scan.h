@@ -9,3 +9,9 @@
 // number of characters the conversion consumes, or 0 when it fails, leaving
 // *value unchanged then. Never reads at or past end.
 std::size_t scan_float(const char* p, const char* end, float* value);
+
+// A decimal digit, for both the scanner and read_float's fast path.
+inline bool is_digit(char c)
+{
+    return static_cast<unsigned char>(c - '0') < 10;
+}
