@@ -191,7 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz_console con;
     fuzz_console_open(&con);
     static polygon_list list;
-    int status = convert_model(&out, &list, con.file, text, size, "fuzz", "fuzz.pol");
+    bool converted = convert_model(&out, &list, con.file, text, size, "fuzz", "fuzz.pol");
     output_flush(&out);
     std::string console = fuzz_console_close(&con);
 
@@ -210,13 +210,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz_check(next_said() == " " + std::to_string(g) + " " + std::string(m.listed[g]),
                    "console: group listing");
     if (m.vertex_lines == 0 || m.vertex_lines > vertex_limit) {
-        fuzz_check(status == 1, "refused model: status");
-        fuzz_check(next_said() == "Insufficient memory for vertices.", "refused model: message");
+        // The entry prints why; the stage only says no.
+        fuzz_check(!converted, "refused model: result");
         fuzz_check(k == said.size(), "refused model: more text");
         fuzz_check(pol.empty(), "refused model: polygon file written");
         return 0;
     }
-    fuzz_check(status == 0, "converted model: status");
+    fuzz_check(converted, "converted model: result");
     fuzz_check(next_said() == "Allocating memory for " + std::to_string(m.vertex_lines) + " vertices.",
                "console: allocation line");
     fuzz_check(next_said() == "Writing data to fuzz.pol.  Please wait...", "console: writing line");

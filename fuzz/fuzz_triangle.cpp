@@ -11,7 +11,7 @@
 
 #include "fuzz_check.h"
 #include "geometry/triangulate.h"
-#include "triangle/polyread.h"
+#include "triangle/triangle_stage.h"
 
 #include <bit>
 #include <cstdint>
@@ -108,7 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reader_from_memory(&in, text.data(), text.size());
     fuzz_console con;
     fuzz_console_open(&con);
-    triangulate_lines(&out, con.file, &in, false);
+    polygon_source source;
+    source_from_lines(&source, &in);
+    triangulate_polygons(&source, &out, con.file, false);
     output_flush(&out);
     reader_close(&in);
     std::string console = fuzz_console_close(&con);

@@ -1,6 +1,6 @@
 #include "command_helpers.h"
 
-#include "triangle/polyread.h"
+#include "triangle/triangle_stage.h"
 
 #include <gtest/gtest.h>
 
@@ -203,7 +203,9 @@ stage_result run_triangle_stage(const std::string& pol)
     std::FILE* con = std::tmpfile();
     if (!con)
         std::abort();
-    triangulate_lines(&out, con, &in, false);
+    polygon_source source;
+    source_from_lines(&source, &in);
+    triangulate_polygons(&source, &out, con, false);
     std::rewind(con);
     char buf[4096];
     std::size_t got;

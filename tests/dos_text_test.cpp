@@ -6,9 +6,9 @@
 #include "command_helpers.h"
 #include "convert/conversion.h"
 #include "convert/model_file.h"
-#include "text/line_reader.h"
-#include "text/output.h"
-#include "triangle/polyread.h"
+#include "io/line_reader.h"
+#include "io/output.h"
+#include "triangle/triangle_stage.h"
 
 #include <gtest/gtest.h>
 
@@ -157,7 +157,7 @@ dos_run run_stages_dos(const std::string& dir, const std::string& model)
     output pol;
     EXPECT_TRUE(output_open(&pol, (dir + "/m.pol").c_str(), true));
     polygon_list list{};
-    EXPECT_EQ(convert_model(&pol, &list, con, text.data, text.size, "m", "m.pol"), 0);
+    EXPECT_TRUE(convert_model(&pol, &list, con, text.data, text.size, "m", "m.pol"));
     EXPECT_TRUE(output_close(&pol));
     free_model_text(&text);
 
@@ -165,7 +165,9 @@ dos_run run_stages_dos(const std::string& dir, const std::string& model)
     EXPECT_TRUE(reader_open(&in, (dir + "/m.pol").c_str(), true));
     output raw;
     EXPECT_TRUE(output_open(&raw, (dir + "/m.raw").c_str(), true));
-    triangulate_lines(&raw, con, &in, false);
+    polygon_source source;
+    source_from_lines(&source, &in);
+    triangulate_polygons(&source, &raw, con, false);
     reader_close(&in);
     EXPECT_TRUE(output_close(&raw));
     std::fclose(con);

@@ -4,7 +4,7 @@
 // test time.
 
 #include "command_helpers.h"
-#include "triangle/polyread.h"
+#include "triangle/triangle_stage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "text/line_reader.h"
+#include "io/line_reader.h"
 #include "text/line_split.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // the file gives.
 
 #include "command_helpers.h"
-#include "triangle/polyread.h"
+#include "app/run.h"
 
 #include <gtest/gtest.h>
 
@@ -78,18 +78,20 @@ TEST(StageHandover, TheMemoryRoadRunsOnlyForTheFileJustWritten)
     list.names = {"a"};
     list.items = {-1, 3, 0, 1, 2};
     list.vertices = {Vector{0, 0, 0}, Vector{2, 0, 0}, Vector{0, 2, 0}};
-    ASSERT_TRUE(path_identify((dir + "/m.pol").c_str(), &list.file));
+    list.file_known = path_identify((dir + "/m.pol").c_str(), &list.file);
+    ASSERT_TRUE(list.file_known);
     std::string arg = dir + "/m";
     char name[] = "zobrix";
     char* argv[] = {name, arg.data(), nullptr};
+    const run_files files = name_files(2, argv);
 
-    ASSERT_EQ(polyread(2, argv, &list), 0);
+    ASSERT_EQ(run_triangle_stage(&files, &list), 0);
     EXPECT_EQ(read_file(dir + "/m.raw"),
               "a\n0.000000 0.000000 0.000000 2.000000 0.000000 0.000000 0.000000 2.000000 0.000000 \n");
 
     // Changed since it was written (another size): the file is read.
     write_file(dir + "/m.pol", pol + "\n");
-    ASSERT_EQ(polyread(2, argv, &list), 0);
+    ASSERT_EQ(run_triangle_stage(&files, &list), 0);
     EXPECT_EQ(read_file(dir + "/m.raw"),
               "a\n0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000 1.000000 0.000000 \n");
 
@@ -97,7 +99,7 @@ TEST(StageHandover, TheMemoryRoadRunsOnlyForTheFileJustWritten)
     write_file(dir + "/m.pol", pol);
     ASSERT_TRUE(path_identify((dir + "/m.pol").c_str(), &list.file));
     list.usable = false;
-    ASSERT_EQ(polyread(2, argv, &list), 0);
+    ASSERT_EQ(run_triangle_stage(&files, &list), 0);
     EXPECT_EQ(read_file(dir + "/m.raw"),
               "a\n0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000 1.000000 0.000000 \n");
 }

@@ -2,7 +2,7 @@
 // triangle file and console text, byte for byte.
 
 #include "command_helpers.h"
-#include "triangle/polyread.h"
+#include "triangle/triangle_stage.h"
 
 #include <gtest/gtest.h>
 

@@ -16,18 +16,16 @@ void list_groups(std::FILE* con, const model_scan* s)
 
 }  // namespace
 
-int convert_model(output* out, polygon_list* list, std::FILE* con, const char* text,
-                  std::size_t size, const char* arg, const char* outfile)
+bool convert_model(output* out, polygon_list* list, std::FILE* con, const char* text,
+                   std::size_t size, const char* arg, const char* outfile)
 {
     std::fprintf(con, "\nReading %s for vertex count...\n", arg);
     model_scan scan;
     scan_model(&scan, text, size);
     list_groups(con, &scan);
-    if (scan.vertex_lines == 0 || scan.vertex_lines > max_vertices) {
-        std::fprintf(con, "Insufficient memory for vertices.\n");
-        return 1;
-    }
+    if (scan.vertex_lines == 0 || scan.vertex_lines > max_vertices)
+        return false;
     std::fprintf(con, "Allocating memory for %s vertices.\n", decimal(scan.vertex_lines).text);
     export_polygons(out, list, con, &scan, text, outfile);
-    return 0;
+    return true;
 }

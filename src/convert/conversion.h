@@ -1,7 +1,7 @@
 #pragma once
 
-#include "convert/polygon_list.h"
-#include "text/output.h"
+#include "handover/polygon_list.h"
+#include "io/output.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -10,7 +10,7 @@
 // announcement, the group listing, the vertex table and the polygon file.
 // arg is the first argument as typed, outfile the polygon file's name.
 // list receives the polygons as the triangle stage will read them back.
-// Returns 1 when the model cannot be converted (no vertices, or more than the
-// table holds), after its message; 0 otherwise.
-int convert_model(output* out, polygon_list* list, std::FILE* con, const char* text,
-                  std::size_t size, const char* arg, const char* outfile);
+// Returns false, before writing anything, when the model cannot be converted:
+// no vertices, or more than the vertex table holds.
+bool convert_model(output* out, polygon_list* list, std::FILE* con, const char* text,
+                   std::size_t size, const char* arg, const char* outfile);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "convert/model_scan.h"
-#include "convert/polygon_list.h"
-#include "text/output.h"
+#include "handover/polygon_list.h"
+#include "io/output.h"
 
 #include <cstddef>
 #include <cstdio>

@@ -1,6 +1,7 @@
 #include "text/float_text.h"
 
 #include "text/float_scan.h"
+#include "text/words.h"
 
 #include <bit>
 #include <charconv>
@@ -150,12 +151,6 @@ static_assert(std::endian::native == std::endian::little);
     return write_fraction(out, 0);
 }
 
-bool is_space(char c)
-{
-    // The C locale's white space: blank, \t, \n, \v, \f, \r.
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 const double exact_powers_of_ten[] = {
     1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
     1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19,
@@ -221,7 +216,7 @@ std::size_t write_float(char* out, float value)
 std::size_t read_float(const char* p, const char* end, float* value)
 {
     const char* start = p;
-    while (start < end && is_space(*start)) ++start;
+    while (start < end && is_blank_space(*start)) ++start;
     std::size_t skipped = static_cast<std::size_t>(start - p);
 
     // The fast path takes plain decimal text: [+-] digits [. digits] or

@@ -50,13 +50,7 @@ bool next_line(const char** pos, const char* end, std::string_view* line)
     if (p >= end)
         return false;
     const char* stop = find_line_end(p, end);
-    const char* next = stop;
-    if (stop < end) {
-        next = stop + 1;
-        if (*stop == '\r' && next < end && *next == '\n')
-            ++next;
-    }
     *line = line_text(p, stop);
-    *pos = next;
+    *pos = after_line_end(stop, end);
     return true;
 }

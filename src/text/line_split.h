@@ -11,6 +11,18 @@
 // The first line end (LF or CR) at or after p, or end when there is none.
 const char* find_line_end(const char* p, const char* end);
 
+// Past the line end found at stop: one byte for LF or a lone CR, two for CR
+// LF; end itself when stop is end (the last line has no line end).
+inline const char* after_line_end(const char* stop, const char* end)
+{
+    if (stop == end)
+        return end;
+    const char* next = stop + 1;
+    if (*stop == '\r' && next < end && *next == '\n')
+        ++next;
+    return next;
+}
+
 // The text of the line [p, stop), cut at its first NUL byte.
 std::string_view line_text(const char* p, const char* stop);
 

@@ -3,7 +3,8 @@
 #include <cstddef>
 #include <string_view>
 
-// White space as formatted input skips it: blank, tab, and the line and page breaks.
+// White space as formatted input skips it in the C locale: blank, tab, and
+// the line and page breaks (\t \n \v \f \r).
 inline bool is_blank_space(char c)
 {
     return c == ' ' || (c >= '\t' && c <= '\r');

@@ -1,4 +1,4 @@
-#include "text/output.h"
+#include "io/output.h"
 
 #include "platform/files.h"
 

@@ -1,4 +1,4 @@
-#include "convert/add_ext.h"
+#include "app/add_ext.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "text/line_reader.h"
+#include "io/line_reader.h"
 
 #include "platform/files.h"
 #include "text/dos_text.h"
@@ -78,14 +78,8 @@ bool read_line(line_reader* r, std::string_view* line)
         // A CR as the last byte read may be the first half of CR LF.
         bool complete = stop < end && (*stop == '\n' || stop + 1 < end || r->eof);
         if (complete || (r->eof && p < end)) {
-            const char* next = stop;
-            if (stop < end) {
-                next = stop + 1;
-                if (*stop == '\r' && next < end && *next == '\n')
-                    ++next;
-            }
             *line = line_text(p, stop);
-            r->begin = static_cast<std::size_t>(next - base);
+            r->begin = static_cast<std::size_t>(after_line_end(stop, end) - base);
             r->scanned = 0;
             return true;
         }
