@@ -10,6 +10,7 @@
 // file. The polygons handed to the triangle stage in memory must be those of
 // the file.
 
+#include "app/pipeline.h"
 #include "convert/conversion.h"
 #include "fuzz_check.h"
 
@@ -142,9 +143,18 @@ bool same_bits(float a, float b)
 // The polygons handed to the triangle stage in memory must be the polygon
 // file, line for line: the same names, the same counts, and each corner the
 // value that the triangle stage would read from the corner's text.
-void check_handover(const polygon_list* list, const std::vector<std::string_view>& written)
+void check_handover(const conversion* c, const std::vector<std::string_view>& written)
 {
-    fuzz_check(list->usable, "handover: a small model's list dropped");
+    // Every piece's polygons, one after the other, as one list.
+    polygon_chunk all, piece;
+    for (std::size_t k = 0; k < piece_count(c); ++k) {
+        piece_polygons(c, k, &piece);
+        for (int head : piece.items)
+            all.items.push_back(head < 0 ? head - static_cast<int>(all.names.size()) : head);
+        all.names.insert(all.names.end(), piece.names.begin(), piece.names.end());
+    }
+    const polygon_chunk* list = &all;
+    const std::vector<Vector>& vertices = c->read_back;
     std::size_t item = 0;
     for (std::string_view line : written) {
         fuzz_check(item < list->items.size(), "handover: the list ends before the file");
@@ -163,14 +173,14 @@ void check_handover(const polygon_list* list, const std::vector<std::string_view
         for (long c = 0; c < count; ++c) {
             fuzz_check(item < list->items.size(), "handover: corners missing");
             int index = list->items[item++];
-            fuzz_check(index >= 0 && static_cast<std::size_t>(index) < list->vertices.size(),
+            fuzz_check(index >= 0 && static_cast<std::size_t>(index) < vertices.size(),
                        "handover: a corner names no vertex");
             float xyz[3];
             std::size_t used = 0;
             fuzz_check(fuzz_read_floats(rest, xyz, 3, &used) == 3,
                        "handover: corner text does not read");
             rest.remove_prefix(used);
-            const Vector& v = list->vertices[static_cast<std::size_t>(index)];
+            const Vector& v = vertices[static_cast<std::size_t>(index)];
             fuzz_check(same_bits(v.x, xyz[0]) && same_bits(v.y, xyz[1]) && same_bits(v.z, xyz[2]),
                        "handover: a corner differs from what its text reads as");
         }
@@ -190,8 +200,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     output_to_memory(&out, &pol);
     fuzz_console con;
     fuzz_console_open(&con);
-    static polygon_list list;
-    bool converted = convert_model(&out, &list, con.file, text, size, "fuzz", "fuzz.pol");
+    static conversion c;
+    // Pieces of a few dozen bytes: every cut of a run at a line end, and
+    // every piece edge at a name line, must leave the file as it is.
+    bool converted = plan_conversion(&c, con.file, text, size, "fuzz", "fuzz.pol", 1 + size % 97);
+    if (converted)
+        write_polygon_file(&c, &out, con.file, 1);
     output_flush(&out);
     std::string console = fuzz_console_close(&con);
 
@@ -245,6 +259,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz_check(section == m.listed.size(), "polygon file: a listed group without its section");
     // The faces before the first group line may go to two sections, no more.
     fuzz_check(polygon_lines <= 2 * m.face_lines, "polygon file: more polygons than faces");
-    check_handover(&list, written);
+    check_handover(&c, written);
     return 0;
 }

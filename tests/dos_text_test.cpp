@@ -4,6 +4,7 @@
 // an ordinary byte and lines end in LF alone.
 
 #include "command_helpers.h"
+#include "app/pipeline.h"
 #include "convert/conversion.h"
 #include "convert/model_file.h"
 #include "io/line_reader.h"
@@ -156,8 +157,9 @@ dos_run run_stages_dos(const std::string& dir, const std::string& model)
     std::FILE* con = std::tmpfile();
     output pol;
     EXPECT_TRUE(output_open(&pol, (dir + "/m.pol").c_str(), true));
-    polygon_list list{};
-    EXPECT_TRUE(convert_model(&pol, &list, con, text.data, text.size, "m", "m.pol"));
+    conversion c;
+    EXPECT_TRUE(plan_conversion(&c, con, text.data, text.size, "m", "m.pol", 1 << 12));
+    write_polygon_file(&c, &pol, con, 1);
     EXPECT_TRUE(output_close(&pol));
     free_model_text(&text);
 

@@ -65,41 +65,43 @@ TEST(StageHandover, MemoryAndFileGiveTheSameTriangles)
 }
 
 // The polygons go over in memory only when the polygon file the triangle
-// stage opens is, untouched, the one just written. A list whose corners
-// differ from the file's text shows which road ran.
+// stage opens is, untouched, the one just written. A conversion whose
+// corners differ from the file's text shows which road ran.
 TEST(StageHandover, TheMemoryRoadRunsOnlyForTheFileJustWritten)
 {
     const std::string dir = make_temp_dir();
     const std::string pol =
         "a\n3 0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000 1.000000 0.000000 \n";
     write_file(dir + "/m.pol", pol);
-    polygon_list list{};
-    list.usable = true;
-    list.names = {"a"};
-    list.items = {-1, 3, 0, 1, 2};
-    list.vertices = {Vector{0, 0, 0}, Vector{2, 0, 0}, Vector{0, 2, 0}};
-    list.file_known = path_identify((dir + "/m.pol").c_str(), &list.file);
-    ASSERT_TRUE(list.file_known);
+    const std::string model = "v 0 0 0\nv 2 0 0\nv 0 2 0\ng a\nf 1/ 2/ 3/\n";
+    std::FILE* con = std::tmpfile();
+    ASSERT_NE(con, nullptr);
+    conversion c;
+    ASSERT_TRUE(plan_conversion(&c, con, model.data(), model.size(), "m", "m.pol", 1 << 12));
+    std::fclose(con);
+    written_file written{};
+    written.known = path_identify((dir + "/m.pol").c_str(), &written.id);
+    ASSERT_TRUE(written.known);
     std::string arg = dir + "/m";
     char name[] = "zobrix";
     char* argv[] = {name, arg.data(), nullptr};
     const run_files files = name_files(2, argv);
 
-    ASSERT_EQ(run_triangle_stage(&files, &list), 0);
+    ASSERT_EQ(run_triangle_stage(&files, &c, &written, 1), 0);
     EXPECT_EQ(read_file(dir + "/m.raw"),
               "a\n0.000000 0.000000 0.000000 2.000000 0.000000 0.000000 0.000000 2.000000 0.000000 \n");
 
     // Changed since it was written (another size): the file is read.
     write_file(dir + "/m.pol", pol + "\n");
-    ASSERT_EQ(run_triangle_stage(&files, &list), 0);
+    ASSERT_EQ(run_triangle_stage(&files, &c, &written, 1), 0);
     EXPECT_EQ(read_file(dir + "/m.raw"),
               "a\n0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000 1.000000 0.000000 \n");
 
-    // A list that is not usable: the file is read.
+    // The written file's identity unknown: the file is read.
     write_file(dir + "/m.pol", pol);
-    ASSERT_TRUE(path_identify((dir + "/m.pol").c_str(), &list.file));
-    list.usable = false;
-    ASSERT_EQ(run_triangle_stage(&files, &list), 0);
+    ASSERT_TRUE(path_identify((dir + "/m.pol").c_str(), &written.id));
+    written.known = false;
+    ASSERT_EQ(run_triangle_stage(&files, &c, &written, 1), 0);
     EXPECT_EQ(read_file(dir + "/m.raw"),
               "a\n0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000 1.000000 0.000000 \n");
 }

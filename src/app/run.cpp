@@ -1,6 +1,7 @@
 #include "app/run.h"
 
-#include "convert/conversion.h"
+#include "app/pipeline.h"
+#include "app/thread_count.h"
 #include "convert/model_file.h"
 #include "io/line_reader.h"
 #include "io/output.h"
@@ -19,27 +20,23 @@ int fail(const char* format, const std::string& name)
     return 1;
 }
 
-// The conversion stage's part of the run: reads the model, writes the
-// polygon file and keeps its polygons in list.
-int run_conversion(const run_files* files, const char* arg, polygon_list* list)
+// The conversion stage's part of the run: plans the conversion of the model
+// text and writes the polygon file.
+int run_conversion(const run_files* files, const char* arg, const model_text* text, conversion* c,
+                   written_file* written, int threads)
 {
-    model_text text;
-    if (!read_model_file(&text, files->model.c_str(), dos_text_files))
-        return fail("Cannot open input file %s!\n", files->model);
     output out;
-    if (!output_open(&out, files->polygons.c_str(), dos_text_files)) {
-        free_model_text(&text);
+    if (!output_open(&out, files->polygons.c_str(), dos_text_files))
         return fail("Cannot open output file %s!\n", files->polygons);
-    }
-    bool converted = convert_model(&out, list, stdout, text.data, text.size, arg, files->polygons.c_str());
-    free_model_text(&text);
-    if (!converted) {
+    if (!plan_conversion(c, stdout, text->data, text->size, arg, files->polygons.c_str(),
+                         piece_bytes(text->size, threads))) {
         output_close(&out);
         std::printf("Insufficient memory for vertices.\n");
         return 1;
     }
+    write_polygon_file(c, &out, stdout, threads);
     output_flush(&out);
-    note_polygon_file(list, out.fd);
+    note_written_file(written, out.fd);
     if (!output_close(&out))
         return fail("Error writing %s\n", files->polygons);
     return 0;
@@ -47,7 +44,8 @@ int run_conversion(const run_files* files, const char* arg, polygon_list* list)
 
 }  // namespace
 
-int run_triangle_stage(const run_files* files, const polygon_list* known)
+int run_triangle_stage(const run_files* files, const conversion* c, const written_file* written,
+                       int threads)
 {
     line_reader in;
     if (!reader_open(&in, files->polygons.c_str(), dos_text_files))
@@ -67,19 +65,21 @@ int run_triangle_stage(const run_files* files, const polygon_list* known)
     }
     std::printf("Converting polygons to triangles...\n");
 
-    polygon_source source;
-    if (list_stands_for_file(known, in.fd, out.fd))
-        source_from_list(&source, known);
-    else
+    if (memory_stands_for_file(written, in.fd, out.fd)) {
+        progress prog = start_progress(stdout, stdout_is_terminal());
+        write_triangle_file(c, &out, &prog, threads);
+    } else {
+        polygon_source source;
         source_from_lines(&source, &in);
-    triangulate_polygons(&source, &out, stdout, stdout_is_terminal());
+        triangulate_polygons(&source, &out, stdout, stdout_is_terminal());
+    }
 
     bool read_failed = in.failed;
     reader_close(&in);
-    bool written = output_close(&out);
+    bool closed = output_close(&out);
     if (read_failed)
         return fail("Error reading %s\n", files->polygons);
-    if (!written)
+    if (!closed)
         return fail("Error writing %s\n", files->triangles);
     return 0;
 }
@@ -94,9 +94,17 @@ int run_zobrix(int argc, char** argv)
         return 1;
     }
     const run_files files = name_files(argc, argv);
-    polygon_list list{};
-    int status = run_conversion(&files, argv[1], &list);
-    if (status != 0)
-        return status;
-    return run_triangle_stage(&files, &list);
+    model_text text;
+    if (!read_model_file(&text, files.model.c_str(), dos_text_files))
+        return fail("Cannot open input file %s!\n", files.model);
+    // The model text stays in memory to the end: the triangle stage's
+    // polygons are made again from it, a piece at a time.
+    const int threads = thread_count(text.size);
+    conversion c;
+    written_file written{};
+    int status = run_conversion(&files, argv[1], &text, &c, &written, threads);
+    if (status == 0)
+        status = run_triangle_stage(&files, &c, &written, threads);
+    free_model_text(&text);
+    return status;
 }

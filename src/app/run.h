@@ -1,14 +1,17 @@
 #pragma once
 
 #include "app/file_names.h"
-#include "handover/polygon_list.h"
+#include "convert/conversion.h"
+#include "handover/polygon_file.h"
 
 // The whole run of the command: the title, the conversion stage, then the
 // triangle stage. Prints every fatal message and returns the exit status.
 int run_zobrix(int argc, char** argv);
 
 // The triangle stage's part of the run: opens the polygon file and the
-// triangle file, cuts the polygons (taking them from known when it stands for
-// the polygon file, else from the file itself) and closes both. Returns the
-// exit status, after the fatal message when it is 1.
-int run_triangle_stage(const run_files* files, const polygon_list* known);
+// triangle file, cuts the polygons (taking them from the conversion in
+// memory when the file opened is the one it wrote, else from the file
+// itself) and closes both. Returns the exit status, after the fatal message
+// when it is 1.
+int run_triangle_stage(const run_files* files, const conversion* c, const written_file* written,
+                       int threads);

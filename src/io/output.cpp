@@ -14,6 +14,7 @@ void output_init(output* o, int fd, std::string* sink, bool crlf)
     o->len = 0;
     o->crlf = crlf;
     o->failed = false;
+    o->grow = false;
 }
 
 void write_out(output* o, const char* p, std::size_t n)
@@ -58,8 +59,38 @@ void output_to_memory(output* o, std::string* sink, bool crlf)
     output_init(o, -1, sink, crlf);
 }
 
+void output_to_buffer(output* o)
+{
+    o->fd = -1;
+    o->sink = nullptr;
+    if (o->buf.empty())
+        o->buf.resize(1 << 16);
+    o->len = 0;
+    o->crlf = false;
+    o->failed = false;
+    o->grow = true;
+}
+
+void output_write_block(output* o, const char* p, std::size_t n)
+{
+    if (o->crlf || o->grow || n < o->buf.size() / 2) {
+        // In buffer-sized steps, so that the buffer never grows for it.
+        while (n > 0) {
+            std::size_t step = n < o->buf.size() ? n : o->buf.size();
+            output_write(o, p, step);
+            p += step;
+            n -= step;
+        }
+        return;
+    }
+    output_flush(o);
+    write_out(o, p, n);
+}
+
 void output_flush(output* o)
 {
+    if (o->grow)
+        return;  // the buffer is the text itself
     if (o->crlf)
         write_crlf(o);
     else

@@ -7,15 +7,15 @@
 
 namespace {
 
-bool next_from_list(polygon_source* s, polygon_item* item)
+bool next_from_chunk(polygon_source* s, polygon_item* item)
 {
-    const std::vector<int>& items = s->list->items;
+    const std::vector<int>& items = s->chunk->items;
     if (s->next >= items.size())
         return false;
     int entry = items[s->next++];
     if (entry < 0) {
         item->kind = item_kind::name;
-        item->name = s->list->names[static_cast<std::size_t>(-1 - entry)];
+        item->name = s->chunk->names[static_cast<std::size_t>(-1 - entry)];
         return true;
     }
     const int* corners = items.data() + s->next;
@@ -26,10 +26,10 @@ bool next_from_list(polygon_source* s, polygon_item* item)
         item->count = std::string_view(item->count_text, static_cast<std::size_t>(stop - item->count_text));
         return true;
     }
-    const corner_table& t = s->table;
+    const corner_table& t = *s->vertices.text;
     for (int i = 0; i < entry; ++i) {
         std::size_t v = static_cast<std::size_t>(corners[i]);
-        item->point[i] = s->list->vertices[v];
+        item->point[i] = s->vertices.point[v];
         item->text[i] = t.text.data() + t.start[v];
         item->size[i] = t.start[v + 1] - t.start[v];
     }
@@ -76,22 +76,23 @@ bool next_from_lines(polygon_source* s, polygon_item* item)
 
 }  // namespace
 
-void source_from_list(polygon_source* s, const polygon_list* list)
+void source_from_chunk(polygon_source* s, const polygon_chunk* chunk, polygon_vertices vertices)
 {
-    s->list = list;
+    s->chunk = chunk;
     s->next = 0;
+    s->vertices = vertices;
     s->lines = nullptr;
-    make_corner_table(&s->table, list->vertices);
 }
 
 void source_from_lines(polygon_source* s, line_reader* lines)
 {
-    s->list = nullptr;
+    s->chunk = nullptr;
     s->next = 0;
+    s->vertices = polygon_vertices{nullptr, nullptr};
     s->lines = lines;
 }
 
 bool next_item(polygon_source* s, polygon_item* item)
 {
-    return s->list ? next_from_list(s, item) : next_from_lines(s, item);
+    return s->chunk ? next_from_chunk(s, item) : next_from_lines(s, item);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "handover/polygon_list.h"
+#include "handover/polygon_chunk.h"
 #include "io/line_reader.h"
 #include "text/corner_text.h"
 #include "triangle/polygon_line.h"
@@ -9,8 +9,9 @@
 #include <string_view>
 
 // Where the triangle stage takes its polygons from: the polygon file's lines,
-// or the list the conversion kept of the very same file. Both give the same
-// items, in the file's order, so the stage has one loop for both.
+// or the chunks of the very same file that the conversion hands over in
+// memory. Both give the same items, in the file's order, so the stage has one
+// loop for both.
 
 enum class item_kind {
     name,       // a section's name line
@@ -34,13 +35,13 @@ struct polygon_item {
 };
 
 struct polygon_source {
-    const polygon_list* list;  // the list road, or null for the file road
-    std::size_t next;          // list road: the next entry of list->items
-    corner_table table;        // list road: every vertex's text
-    line_reader* lines;        // file road
+    const polygon_chunk* chunk;  // the memory road, or null for the file road
+    std::size_t next;            // memory road: the next entry of chunk->items
+    polygon_vertices vertices;   // memory road: what the corners index
+    line_reader* lines;          // file road
 };
 
-void source_from_list(polygon_source* s, const polygon_list* list);
+void source_from_chunk(polygon_source* s, const polygon_chunk* chunk, polygon_vertices vertices);
 void source_from_lines(polygon_source* s, line_reader* lines);
 
 // The next item; false when there is none left.

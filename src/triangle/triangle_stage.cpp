@@ -43,24 +43,63 @@ void write_triangles(output* out, polygon_item* p)
     }
 }
 
-struct progress {
-    std::FILE* con;
-    long long cnt;    // polygons converted so far
-    bool live;        // flush each number (a terminal watches)
-    double shown;
-};
-
 double seconds_now()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-void count_polygon(progress* p)
+// The progress numbers up to cnt polygons.
+void count_to(progress* p, long long cnt)
 {
-    ++p->cnt;
-    if (p->cnt % 10 != 0)
-        return;
-    std::fprintf(p->con, "%s\r", decimal(p->cnt).text);
+    for (long long next = (p->cnt / 10 + 1) * 10; next <= cnt; next += 10)
+        std::fprintf(p->con, "%s\r", decimal(next).text);
+    p->cnt = cnt;
+}
+
+}  // namespace
+
+bool cut_polygons(polygon_source* source, output* sink, triangle_report* report, long long max_items)
+{
+    report->polygons = 0;
+    report->skips.clear();
+    polygon_item item;
+    for (long long n = 0; max_items == 0 || n < max_items; ++n) {
+        if (!next_item(source, &item))
+            return false;
+        switch (item.kind) {
+        case item_kind::name:
+            output_write(sink, item.name.data(), item.name.size());
+            output_write(sink, "\n", 1);
+            break;
+        case item_kind::too_large:
+        case item_kind::too_few:
+            report->skips.push_back(skip_note{report->polygons, item.kind, std::string(item.count)});
+            break;
+        case item_kind::polygon:
+            write_triangles(sink, &item);
+            ++report->polygons;
+            break;
+        }
+    }
+    return true;
+}
+
+progress start_progress(std::FILE* con, bool live)
+{
+    return progress{con, 0, live, 0.0};
+}
+
+void tell_report(progress* p, const triangle_report* report)
+{
+    long long base = p->cnt;
+    for (const skip_note& s : report->skips) {
+        count_to(p, base + s.at);
+        const char* format = s.kind == item_kind::too_large
+                                 ? "Polygon %s too large (%.*s), skipping.\n"
+                                 : "Polygon %s has too few corners (%.*s), skipping.\n";
+        std::fprintf(p->con, format, decimal(p->cnt).text, static_cast<int>(s.count.size()), s.count.data());
+    }
+    count_to(p, base + report->polygons);
     if (p->live) {
         // Flushing every number would cost more than the work on big models.
         double now = seconds_now();
@@ -71,35 +110,14 @@ void count_polygon(progress* p)
     }
 }
 
-void report_skipped(const progress* p, const polygon_item* item)
-{
-    const char* format = item->kind == item_kind::too_large
-                             ? "Polygon %s too large (%.*s), skipping.\n"
-                             : "Polygon %s has too few corners (%.*s), skipping.\n";
-    std::fprintf(p->con, format, decimal(p->cnt).text, static_cast<int>(item->count.size()),
-                 item->count.data());
-}
-
-}  // namespace
-
 void triangulate_polygons(polygon_source* source, output* sink, std::FILE* con, bool show_progress)
 {
-    progress prog{con, 0, show_progress, 0.0};
-    polygon_item item;
-    while (next_item(source, &item)) {
-        switch (item.kind) {
-        case item_kind::name:
-            output_write(sink, item.name.data(), item.name.size());
-            output_write(sink, "\n", 1);
-            break;
-        case item_kind::too_large:
-        case item_kind::too_few:
-            report_skipped(&prog, &item);
-            break;
-        case item_kind::polygon:
-            write_triangles(sink, &item);
-            count_polygon(&prog);
-            break;
-        }
+    progress prog = start_progress(con, show_progress);
+    triangle_report report;
+    // A report per few thousand items keeps the live progress live.
+    bool more = true;
+    while (more) {
+        more = cut_polygons(source, sink, &report, 4096);
+        tell_report(&prog, &report);
     }
 }
