@@ -1,0 +1,171 @@
+// The work is cut into pieces and made on several threads; the files and the
+// console text must be those of one thread, wherever the pieces' edges fall.
+
+#include "app/pipeline.h"
+#include "command_helpers.h"
+#include "convert/conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// A model with everything whose order or numbering could slip at a piece
+// edge: faces before the first group line (written in two sections), groups
+// that come back, faces naming vertices that do not exist (their line numbers
+// are told), polygons too large to cut, blank and CR LF line ends, a name
+// line every few faces and long stretches without one.
+std::string edge_model(unsigned seed, int faces)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> coord(-50.0, 50.0);
+    std::uniform_int_distribution<int> pick(1, 300);
+    std::uniform_int_distribution<int> size(3, 19);
+    std::uniform_int_distribution<int> roll(0, 99);
+    std::string s;
+    for (int i = 0; i < 300; ++i) {
+        char line[96];
+        std::snprintf(line, sizeof line, "v %.6f %.6f %.6f\n", coord(rng), coord(rng), coord(rng));
+        s += line;
+    }
+    s += "g last\n";
+    s += "f 1/ 2/ 3/\nf 4/ 5/ 6/ 7/\n";  // before any group line but one
+    s += "g first\n";
+    for (int f = 0; f < faces; ++f) {
+        int r = roll(rng);
+        if (r < 3)
+            s += "g group" + std::to_string(roll(rng) % 7) + "\n";
+        else if (r < 4)
+            s += "g last\n";
+        else if (r < 5)
+            s += "\n";
+        std::string face = "f";
+        int n = size(rng);
+        for (int k = 0; k < n; ++k)
+            face += ' ' + std::to_string(r == 5 && k == 1 ? 301 + k : pick(rng)) + "/1/1";
+        s += face + (r == 6 ? "\r\n" : "\n");
+    }
+    return s;
+}
+
+struct run_output {
+    command_result r;
+    std::string pol;
+    std::string raw;
+};
+
+run_output run_with_threads(const std::string& model, const char* threads)
+{
+    std::string dir = make_temp_dir();
+    write_file(dir + "/m.obj", model);
+    setenv("ZOBRIX_THREADS", threads, 1);
+    run_output o{run_command(dir, {"m"}), "", ""};
+    unsetenv("ZOBRIX_THREADS");
+    o.pol = read_file(dir + "/m.pol");
+    o.raw = read_file(dir + "/m.raw");
+    return o;
+}
+
+TEST(Pipeline, EveryThreadCountGivesTheSameBytes)
+{
+    struct model_case {
+        const char* name;
+        std::string text;
+    };
+    const model_case cases[] = {
+        {"example", read_file(std::string(ZOBRIX_SOURCE_DIR) + "/examples/house.obj")},
+        {"edges 1", edge_model(1, 6000)},
+        {"edges 2", edge_model(2, 30000)},
+    };
+    for (const model_case& c : cases) {
+        run_output one = run_with_threads(c.text, "1");
+        ASSERT_EQ(one.r.status, 0) << c.name;
+        if (&c != &cases[0]) {
+            EXPECT_NE(one.r.out.find("too large"), std::string::npos) << c.name;
+            EXPECT_NE(one.r.out.find("which does not exist"), std::string::npos) << c.name;
+        }
+        for (const char* threads : {"2", "7"}) {
+            run_output many = run_with_threads(c.text, threads);
+            EXPECT_EQ(many.r.status, 0) << c.name << ", " << threads << " threads";
+            EXPECT_TRUE(many.r.out == one.r.out) << c.name << ", " << threads << " threads: console";
+            EXPECT_TRUE(many.pol == one.pol) << c.name << ", " << threads << " threads: polygon file";
+            EXPECT_TRUE(many.raw == one.raw) << c.name << ", " << threads << " threads: triangle file";
+        }
+    }
+}
+
+// A full disk under either file, with pieces in flight on several threads:
+// the failure is told once, at the end, as with one thread, and the run
+// ends (a worker left waiting would hang it).
+TEST(Pipeline, AFullDiskIsToldOnceWhateverTheThreads)
+{
+    if (access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full here";
+    const std::string model = edge_model(4, 20000);
+    const run_output one = run_with_threads(model, "1");
+    ASSERT_EQ(one.r.status, 0);
+    const std::string converted = one.r.out.substr(0, one.r.out.find("Converting"));
+    for (const char* file : {"m.pol", "m.raw"}) {
+        std::string dir = make_temp_dir();
+        write_file(dir + "/m.obj", model);
+        ASSERT_EQ(symlink("/dev/full", (dir + "/" + file).c_str()), 0);
+        setenv("ZOBRIX_THREADS", "3", 1);
+        command_result r = run_command(dir, {"m"});
+        unsetenv("ZOBRIX_THREADS");
+        EXPECT_EQ(r.status, 1) << file;
+        const std::string& before = file == std::string("m.pol") ? converted : one.r.out;
+        EXPECT_TRUE(r.out == before + "Error writing " + file + "\n") << file;
+    }
+}
+
+// The pieces' texts, console reports and polygons, put end to end, must be
+// the one-piece result, for pieces of every size down to one byte: so every
+// edge, inside a group, inside a CR LF, on a name line, is tried.
+TEST(Pipeline, PiecesPutTogetherAreTheWhole)
+{
+    const std::string model = edge_model(3, 120);
+    auto make = [&](std::size_t bytes, std::string* pol, std::string* console, polygon_chunk* all) {
+        std::FILE* con = std::tmpfile();
+        ASSERT_NE(con, nullptr);
+        conversion c;
+        ASSERT_TRUE(plan_conversion(&c, con, model.data(), model.size(), "m", "m.pol", bytes));
+        piece_text piece;
+        polygon_chunk chunk;
+        unsigned long long line_base = 0;
+        for (std::size_t k = 0; k < piece_count(&c); ++k) {
+            format_piece(&c, k, &piece);
+            pol->append(piece.text.buf.data(), piece.text.len);
+            report_piece(&c, k, &piece, con, &line_base);
+            piece_polygons(&c, k, &chunk);
+            for (int head : chunk.items)
+                all->items.push_back(head < 0 ? head - static_cast<int>(all->names.size()) : head);
+            all->names.insert(all->names.end(), chunk.names.begin(), chunk.names.end());
+        }
+        std::rewind(con);
+        char buf[4096];
+        std::size_t got;
+        while ((got = std::fread(buf, 1, sizeof buf, con)) > 0)
+            console->append(buf, got);
+        std::fclose(con);
+    };
+    std::string whole_pol, whole_console;
+    polygon_chunk whole;
+    make(model.size() + 1, &whole_pol, &whole_console, &whole);
+    EXPECT_NE(whole_console.find("Face on line"), std::string::npos);
+    for (std::size_t bytes : {1, 2, 3, 7, 50, 333, 1000}) {
+        std::string pol, console;
+        polygon_chunk all;
+        make(bytes, &pol, &console, &all);
+        EXPECT_EQ(pol, whole_pol) << bytes;
+        EXPECT_EQ(console, whole_console) << bytes;
+        EXPECT_EQ(all.items, whole.items) << bytes;
+        EXPECT_EQ(all.names, whole.names) << bytes;
+    }
+}
+
+}  // namespace
