@@ -20,10 +20,11 @@
 # fastest run): a large spread means other work got in the way, and the CPU
 # figures are then the steadier ones.
 #
-# Tools: ZOBRIX end to end (model file to triangle file), a tinyobjloader
-# harness printing the same triangle file, assimp exporting ASCII STL with
-# triangulation, and cat of the model to /dev/null, the floor any reader
-# pays. Wall time is taken around each command; peak memory is the maximum
+# Tools: ZOBRIX end to end (model file to triangle file) on every core, and
+# on one thread (ZOBRIX_THREADS=1), a tinyobjloader harness printing the same
+# triangle file, assimp exporting ASCII STL with triangulation, and cat
+# copying the model and ZOBRIX's two outputs into one file: the floor of
+# reading and writing that many bytes. Wall time is taken around each command; peak memory is the maximum
 # resident set size from /usr/bin/time -v. Every tool's triangle count is
 # checked against the number the generator computed.
 set -euo pipefail
@@ -108,13 +109,15 @@ if [[ "$QUICK" == 1 ]]; then
     model_table="mixed_g50 50000 50 mixed all
 mixed_g1 50000 1 mixed all
 mixed_g1000 50000 1000 mixed all
-triangles_g50 100000 50 triangles all"
+triangles_g50 100000 50 triangles all
+mixed8x_g50 400000 50 mixed large"
     tag=quick
 else
     model_table="mixed_g50 1000000 50 mixed all
 mixed_g1 1000000 1 mixed group
 mixed_g1000 1000000 1000 mixed group
-triangles_g50 2000000 50 triangles all"
+triangles_g50 2000000 50 triangles all
+mixed8x_g50 8000000 50 mixed large"
     tag=full
 fi
 
@@ -147,6 +150,7 @@ results="$work/results.$tag.txt"  # tool model run wall_us rss_kb status cpu_s
 checks="$work/checks.$tag.txt"    # tool model triangles group_lines
 : >"$results"
 : >"$checks"
+rm -f "$checks.differ" "$out"/*.pol "$out"/*.raw
 
 # measure TOOL MODEL RUN DIR COMMAND...: runs the command in DIR under
 # /usr/bin/time -v and records its wall time, peak memory and exit status.
@@ -182,16 +186,26 @@ run_tool() {
     local obj="$models/$tag-$name.obj"
     [[ -z "${skip[$tool:$name]:-}" ]] || return 0
     case $tool in
-        zobrix)
-            local raw="$models/$tag-$name.raw"
+        zobrix | zobrix1)
+            local raw="$models/$tag-$name.raw" threads=""
+            [[ $tool == zobrix ]] || threads=1
             rm -f "$raw" "$models/$tag-$name.pol"
-            if ! measure zobrix "$name" "$run" "$models" "$zobrix" "$tag-$name"; then
-                note_skip zobrix "$name" "exit status $(tail -n1 "$results" | cut -d' ' -f6)"
+            if ! ZOBRIX_THREADS=$threads measure "$tool" "$name" "$run" "$models" "$zobrix" "$tag-$name"; then
+                note_skip "$tool" "$name" "exit status $(tail -n1 "$results" | cut -d' ' -f6)"
             elif [[ ! -s "$raw" ]]; then
-                note_skip zobrix "$name" "no $tag-$name.raw written"
+                note_skip "$tool" "$name" "no $tag-$name.raw written"
                 sed -i '$d' "$results"
             elif ((run == 1)); then
-                echo "zobrix $name $(count_raw "$raw")" >>"$checks"
+                echo "$tool $name $(count_raw "$raw")" >>"$checks"
+                # Both outputs, kept for the copy floor; every thread count
+                # must write the same bytes.
+                for ext in pol raw; do
+                    if [[ -f "$out/$name.$ext" ]] && ! cmp -s "$models/$tag-$name.$ext" "$out/$name.$ext"; then
+                        echo "  $tool on $name: the .$ext file differs from the other thread count's" >&2
+                        echo "$tool $name differs" >>"$checks.differ"
+                    fi
+                    mv "$models/$tag-$name.$ext" "$out/$name.$ext"
+                done
             fi
             rm -f "$raw" "$models/$tag-$name.pol"
             ;;
@@ -214,7 +228,13 @@ run_tool() {
             rm -f "$out/assimp.stl"
             ;;
         cat)
-            measure cat "$name" "$run" "$out" cat "$obj" || note_skip cat "$name" "failed"
+            if [[ ! -f "$out/$name.raw" ]]; then
+                note_skip cat "$name" "no ZOBRIX outputs to copy"
+                return 0
+            fi
+            measure cat "$name" "$run" "$out" sh -c 'cat "$1" "$2" "$3" >copy.txt' sh \
+                "$obj" "$out/$name.pol" "$out/$name.raw" || note_skip cat "$name" "failed"
+            rm -f "$out/copy.txt"
             ;;
     esac
 }
@@ -225,10 +245,14 @@ load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 for ((run = 1; run <= RUNS; run++)); do
     echo "round $run of $RUNS ..."
     while read -r name _ _ _ which; do
-        tools="zobrix tinyobj assimp cat"
-        [[ "$which" == all || "$ASSIMP_ON_ALL" == 1 ]] || tools="zobrix tinyobj cat"
+        case $which in
+            all) tools="zobrix zobrix1 tinyobj assimp cat" ;;
+            large) tools="zobrix zobrix1 cat" ;;
+            *) tools="zobrix tinyobj cat"
+               [[ "$ASSIMP_ON_ALL" == 1 ]] && tools="zobrix tinyobj assimp cat" ;;
+        esac
         for tool in $tools; do
-            [[ "$tool" != zobrix || -n "$zobrix" ]] || continue
+            [[ "$tool" != zobrix* || -n "$zobrix" ]] || continue
             run_tool "$tool" "$name" "$run"
         done
     done <<<"$model_table"
@@ -237,15 +261,34 @@ done
 # ---- report ----------------------------------------------------------------
 echo
 echo "ZOBRIX whole-command benchmark ($tag models, median of $RUNS runs, seed $SEED)"
-echo "zobrix: ${zobrix:-not built}"
+echo "zobrix: ${zobrix:-not built}; hardware threads: $(nproc)"
 echo "load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg)"
-awk -v order="zobrix tinyobj assimp cat" '
+awk -v order="zobrix zobrix1 tinyobj assimp cat" -v runs="$RUNS" '
     FILENAME == ARGV[1] { bytes[$1] = $2; expected[$1] = $3; groups[$1] = $4; models[++nm] = $1; next }
     FILENAME == ARGV[2] { got[$1, $2] = $3; glines[$1, $2] = $4; next }
     $6 == 0 {
         key = $1 SUBSEP $2
         n[key]++; wall[key, n[key]] = $4 / 1e6; cpu[key, n[key]] = $7
+        by_run[key, $3] = $4 / 1e6
         if ($5 > rss[key]) rss[key] = $5
+    }
+    function median_of(v, k,    i, j, t) {
+        for (i = 2; i <= k; i++)
+            for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+        return k % 2 ? v[(k + 1) / 2] : (v[k / 2] + v[k / 2 + 1]) / 2
+    }
+    # The median of the ratios of wall times taken in the same round: the
+    # slow drift of the machine touches both alike. 0 when no round has both.
+    function paired(a, b, model,    r, k, v) {
+        k = 0
+        for (r = 1; r <= runs; r++)
+            if (((a, model, r) in by_run) && ((b, model, r) in by_run) && by_run[b, model, r] > 0)
+                v[++k] = by_run[a, model, r] / by_run[b, model, r]
+        return k ? median_of(v, k) : 0
+    }
+    function target(figure, value, limit, unit) {
+        if (value <= 0) { printf "| %s | not measured | %s%s | |\n", figure, unit, limit; return }
+        printf "| %s | %s%.3f | %s%s | %s |\n", figure, unit, value, unit, limit, value <= limit ? "met" : "NOT MET"
     }
     # Median of the wall times, or of the CPU times when of_cpu is set.
     function median(key, of_cpu,    i, j, k, t, v) {
@@ -296,6 +339,23 @@ awk -v order="zobrix tinyobj assimp cat" '
         }
 
         print ""
+        print "| figure (paired medians of wall times) | measured | target | |"
+        print "|---|---|---|---|"
+        target("ZOBRIX / tinyobjloader harness", paired("zobrix", "tinyobj", "mixed_g50"), 0.167, "")
+        target("ZOBRIX / assimp to ASCII STL", paired("zobrix", "assimp", "mixed_g50"), 0.033, "")
+        target("ZOBRIX / cat of model and both outputs", paired("zobrix", "cat", "mixed_g50"), 2.0, "")
+        # Different models are not paired by round: the medians.
+        a = "zobrix" SUBSEP "mixed_g1000"; b = "zobrix" SUBSEP "mixed_g1"
+        target("1,000 groups / 1 group", (n[a] && n[b]) ? median(a, 0) / median(b, 0) : 0, 1.1, "")
+        for (m = 1; m <= nm; m++) {
+            name = models[m]
+            if (name != "mixed_g50" && name != "mixed8x_g50") continue
+            zk = "zobrix" SUBSEP name
+            target(sprintf("peak memory less the model, %s (MiB)", name),
+                   n[zk] ? rss[zk] / 1024 - bytes[name] / 1048576 : 0, 64, "")
+        }
+        target("2 threads / 1 thread", paired("zobrix", "zobrix1", "mixed_g50"), 0.6, "")
+        print ""
         a = "zobrix" SUBSEP "mixed_g1000"; b = "zobrix" SUBSEP "mixed_g1"
         if (n[a] && n[b])
             printf "ZOBRIX 1000 groups / 1 group: wall %.2f, cpu %.2f, peak memory %.2f\n",
@@ -326,5 +386,11 @@ awk -v order="zobrix tinyobj assimp cat" '
         if (!bad) print "every tool gave the expected triangles"
     }
 ' "$model_list" "$checks" "$results"
+if [[ -f "$checks.differ" ]]; then
+    echo "OUTPUTS DIFFER between thread counts:"
+    cat "$checks.differ"
+else
+    echo "every thread count wrote the same files"
+fi
 echo
 echo "total time of this run: $(($(date +%s) - started)) s (raw figures in $results)"
