@@ -170,7 +170,7 @@ void check_handover(const conversion* c, const std::vector<std::string_view>& wr
         long count = fuzz_digits_value(line.substr(0, blank));
         fuzz_check(count == head, "handover: a polygon's count differs from the file's");
         std::string_view rest = line.substr(blank);
-        for (long c = 0; c < count; ++c) {
+        for (long corner = 0; corner < count; ++corner) {
             fuzz_check(item < list->items.size(), "handover: corners missing");
             int index = list->items[item++];
             fuzz_check(index >= 0 && static_cast<std::size_t>(index) < vertices.size(),
