@@ -23,7 +23,8 @@
 #include <vector>
 
 #include "geometry/triangulate.h"
-#include "geometry/vector.h"
+#include "geometry/inside_filter.h"
+#include "geometry/vector_inline.h"
 
 namespace {
 
@@ -163,9 +164,9 @@ void BM_FilterShare(benchmark::State& state) {
                     for (int i = 0; i < size; i++) {
                         Vector tri[3] = {poly[i], poly[(i + 1) % size], poly[(i + 2) % size]};
                         Vector center;
-                        vect_init(&center, 0, 0, 0);
-                        for (const Vector& t : tri) vect_add(&center, &center, &t);
-                        vect_scale(&center, 0.33333334f);
+                        geom::init(&center, 0, 0, 0);
+                        for (const Vector& t : tri) geom::add(&center, &center, &t);
+                        geom::scale(&center, 0.33333334f);
                         asked++;
                         decided += poly_inside_filter(poly, size, &center) >= 0;
                         for (int j = 0; j < size; j++) {

@@ -16,12 +16,14 @@
 // nothing; never more than n - 2 triangles. The fast inclusion test must give
 // the answer of the exact rules wherever it is asked (the given point, the
 // corners, the middles of the edges), neither form of its filter may claim a
-// wrong answer, and remove_triangle must cut exactly as remove_triangle_exact
+// wrong answer (its portable lanes must sum as the SSE2 ones do, bit for
+// bit), and remove_triangle must cut exactly as remove_triangle_exact
 // does. Where the processor has x87 double-extended arithmetic, the vector
 // operations, the inclusion test and the cutting must also match the same
 // rules written in it, bit for bit.
 
 #include "fuzz_check.h"
+#include "geometry/inside_filter.h"
 #include "geometry/triangulate.h"
 #include "geometry/vector_inline.h"
 #include "../tests/x87_reference.h"
@@ -96,8 +98,27 @@ void check_inside(const Vector* poly, int polysize, const Vector* v)
                "poly_inside_exact agrees with its length");
     int filter = poly_inside_filter(poly, polysize, v);
     fuzz_check(filter == -1 || filter == exact, "the filter claims the wrong answer");
-    int portable = poly_inside_filter_portable(poly, polysize, v);
-    fuzz_check(portable == -1 || portable == exact, "the portable filter claims the wrong answer");
+    // The portable lanes (what runs without SSE2) give the sums of this
+    // machine's lanes bit for bit, at one point and at two.
+    double a2 = -1, b2 = -1;
+    const bool ok = geom::filter_length2(poly, polysize, v, &a2);
+    const bool portable_ok = geom::filter_length2_portable(poly, polysize, v, &b2);
+    fuzz_check(ok == portable_ok && (!ok || std::bit_cast<std::uint64_t>(a2) == std::bit_cast<std::uint64_t>(b2)),
+               "the portable filter sums otherwise");
+    const Vector* q = polysize > 0 ? &poly[0] : v;
+    double two[2] = {-1, -1}, portable_two[2] = {-1, -1};
+    bool two_ok[2], portable_two_ok[2];
+    geom::filter_length2_two(poly, polysize, v, q, two, two_ok);
+    geom::filter_length2_two_portable(poly, polysize, v, q, portable_two, portable_two_ok);
+    for (int k = 0; k < 2; ++k) {
+        fuzz_check(two_ok[k] == portable_two_ok[k] &&
+                       (!two_ok[k] || std::bit_cast<std::uint64_t>(two[k]) ==
+                                          std::bit_cast<std::uint64_t>(portable_two[k])),
+                   "the portable two-point filter sums otherwise");
+        const int decided = two_ok[k] ? geom::filter_decide(polysize, two[k]) : -1;
+        fuzz_check(decided == -1 || decided == poly_inside_exact(poly, polysize, k == 0 ? v : q),
+                   "the two-point filter claims the wrong answer");
+    }
     fuzz_check(poly_inside(poly, polysize, v) == exact, "poly_inside differs from the exact rules");
 #if ZOBRIX_X87_REFERENCE
     fuzz_check(x87::inside(poly, polysize, v) == exact, "poly_inside_exact differs from the x87 rules");
@@ -114,8 +135,8 @@ void check_operations(const Vector* a, const Vector* b)
     geom::cross(&c1, a, b);
     x87::cross(&c2, a, b);
     fuzz_check(same_float(c1.x, c2.x) && same_float(c1.y, c2.y) && same_float(c1.z, c2.z),
-               "cross_prod differs from x87");
-    fuzz_check(same_float(geom::mag(a), x87::mag(a)), "vect_mag differs from x87");
+               "geom::cross differs from x87");
+    fuzz_check(same_float(geom::mag(a), x87::mag(a)), "geom::mag differs from x87");
     const geom::extended d1 = geom::dot(a, b);
     const geom::extended d2 = x87::to_extended(x87::dot(a, b));
     const bool finite = geom::extended_finite(d1);
@@ -123,8 +144,8 @@ void check_operations(const Vector* a, const Vector* b)
                    (finite ? d1.significand == d2.significand && d1.negative == d2.negative &&
                                  (d1.significand == 0 || d1.exponent == d2.exponent)
                            : (d1.significand != 0) == (d2.significand != 0)),
-               "dot_prod differs from x87");
-    fuzz_check(same_float(geom::angle(a, b), x87::angle(a, b)), "vect_angle differs from x87");
+               "geom::dot differs from x87");
+    fuzz_check(same_float(geom::angle(a, b), x87::angle(a, b)), "geom::angle differs from x87");
 #else
     (void)a;
     (void)b;

@@ -2,13 +2,15 @@
 // rules) must never change a result. Differential tests: the filtered and the
 // exact inclusion test on many seeded cases, degenerate ones where the rounding
 // rules decide included, and whole remove_triangle runs compared corner for
-// corner with the exact-only variant. Also the error bounds the filter's
-// argument rests on, measured.
+// corner with the exact-only variant; the filter's sums with the portable
+// lanes against those with the lanes of this machine, bit for bit. Also the
+// error bounds the filter's argument rests on, measured.
 //
 // Seeds are printed on failure; set ZOBRIX_SEED to replay.
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -19,7 +21,7 @@
 
 #include "geometry/inside_filter.h"
 #include "geometry/triangulate.h"
-#include "geometry/vector.h"
+#include "geometry/vector_inline.h"
 #include "geometry_test_support.h"
 
 using geomtest::Rng;
@@ -37,12 +39,36 @@ struct Tally {
     long portable_decided = 0;  // answered by the portable filter alone
 };
 
-// Compares the three entry points on one case; returns false on a mismatch.
+bool same_double(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+// The filter's sum with the portable lanes (what runs where SSE2 is missing)
+// against the one with this machine's lanes: the same checks and the same
+// doubles, lane for lane.
+bool same_sums(const Vector* poly, int n, const Vector& p, const std::string& what) {
+    double a2 = -1, b2 = -1;
+    const bool ok = geom::filter_length2(poly, n, &p, &a2);
+    const bool portable_ok = geom::filter_length2_portable(poly, n, &p, &b2);
+    if (ok != portable_ok || (ok && !same_double(a2, b2))) {
+        ADD_FAILURE() << what << ": sum " << ok << " " << a2 << " but portable " << portable_ok << " " << b2;
+        return false;
+    }
+    return true;
+}
+
+// poly_inside_filter with the portable lanes' sum.
+int portable_filter(const Vector* poly, int n, const Vector& p) {
+    if (n <= 0) return 0;
+    if (n == 3 && geom::far_from_triangle(poly, &p)) return 0;
+    double a2;
+    return geom::filter_length2_portable(poly, n, &p, &a2) ? geom::filter_decide(n, a2) : -1;
+}
+
+// Compares the entry points on one case; returns false on a mismatch.
 bool agree(const Vector* poly, int n, const Vector& p, Tally* tally, const std::string& what) {
     const int exact = poly_inside_exact(poly, n, &p);
     const int fast = poly_inside(poly, n, &p);
     const int filter = poly_inside_filter(poly, n, &p);
-    const int portable = poly_inside_filter_portable(poly, n, &p);
+    const int portable = portable_filter(poly, n, p);
     tally->cases++;
     if (filter >= 0) tally->decided++;
     if (portable >= 0) tally->portable_decided++;
@@ -64,20 +90,32 @@ bool agree(const Vector* poly, int n, const Vector& p, Tally* tally, const std::
         ADD_FAILURE() << what << ": filter answered " << filter;
         ok = false;
     }
+    if (n > 0 && !same_sums(poly, n, p, what)) ok = false;
     return ok;
 }
 
-// poly_inside_two against the exact rules at both points.
+// The filter at two points at once (the corner test's form) against the
+// exact rules at both, and against its portable form bit for bit.
 bool agree_two(const Vector* poly, int n, const Vector& p, const Vector& q, const std::string& what) {
-    int out[2] = {-5, -5};
-    poly_inside_two(poly, n, &p, &q, out);
-    const int ep = poly_inside_exact(poly, n, &p), eq = poly_inside_exact(poly, n, &q);
-    if (out[0] != ep || out[1] != eq) {
-        ADD_FAILURE() << what << ": poly_inside_two " << out[0] << ", " << out[1] << " but exact " << ep << ", "
-                      << eq;
-        return false;
+    double a2[2] = {-1, -1}, b2[2] = {-1, -1};
+    bool ok[2] = {false, false}, portable_ok[2] = {false, false};
+    geom::filter_length2_two(poly, n, &p, &q, a2, ok);
+    geom::filter_length2_two_portable(poly, n, &p, &q, b2, portable_ok);
+    const int exact[2] = {poly_inside_exact(poly, n, &p), poly_inside_exact(poly, n, &q)};
+    bool good = true;
+    for (int k = 0; k < 2; k++) {
+        const int r = ok[k] ? geom::filter_decide(n, a2[k]) : -1;
+        if (r >= 0 && r != exact[k]) {
+            ADD_FAILURE() << what << ": two-point filter " << r << " at point " << k << " but exact " << exact[k];
+            good = false;
+        }
+        if (ok[k] != portable_ok[k] || (ok[k] && !same_double(a2[k], b2[k]))) {
+            ADD_FAILURE() << what << ": two-point sum " << ok[k] << " " << a2[k] << " at point " << k
+                          << " but portable " << portable_ok[k] << " " << b2[k];
+            good = false;
+        }
     }
-    return true;
+    return good;
 }
 
 std::string label(const char* kind, std::uint64_t seed, long k) {
@@ -133,16 +171,16 @@ std::vector<Vector> probe_points(Rng& rng, const std::vector<Vector>& poly) {
         // Centroid as remove_triangle forms it.
         const Vector& c = poly[(i + 2) % n];
         Vector center;
-        vect_init(&center, 0, 0, 0);
-        vect_add(&center, &center, &a);
-        vect_add(&center, &center, &b);
-        vect_add(&center, &center, &c);
-        vect_scale(&center, 0.33333334f);
+        geom::init(&center, 0, 0, 0);
+        geom::add(&center, &center, &a);
+        geom::add(&center, &center, &b);
+        geom::add(&center, &center, &c);
+        geom::scale(&center, 0.33333334f);
         pts.push_back(center);
     }
     for (int k = 0; k < 4; k++) {
         Vector r;
-        vect_init(&r, static_cast<float>(rng.uniform(lo[0] - 0.2 * (hi[0] - lo[0]), hi[0] + 0.2 * (hi[0] - lo[0]))),
+        geom::init(&r, static_cast<float>(rng.uniform(lo[0] - 0.2 * (hi[0] - lo[0]), hi[0] + 0.2 * (hi[0] - lo[0]))),
                   static_cast<float>(rng.uniform(lo[1] - 0.2 * (hi[1] - lo[1]), hi[1] + 0.2 * (hi[1] - lo[1]))),
                   static_cast<float>(rng.uniform(lo[2] - 0.2 * (hi[2] - lo[2]), hi[2] + 0.2 * (hi[2] - lo[2]))));
         pts.push_back(r);
@@ -219,6 +257,110 @@ std::vector<Vector> random_case(Rng& rng, int kind, int n) {
 
 constexpr int kKinds = 8;
 
+// ---------------------------------------------------------------- the lanes
+
+using geom::lanes_portable;
+
+// The filter's formulas on one value, in the low lane of the portable pair
+// (the same doubles as the SSE2 lanes, checked below).
+double atan_unit(double t) { return geom::lanes_lo(geom::atan_unit(geom::lanes_splat<lanes_portable>(t))); }
+double approx_angle_over(double s, double d) {
+    return geom::lanes_lo(
+        geom::approx_angle_over(geom::lanes_splat<lanes_portable>(s), geom::lanes_splat<lanes_portable>(d)));
+}
+
+// Each operation on both kinds of lanes, over pairs of awkward values: the
+// same bits in every lane. Only a NaN from arithmetic may differ in its sign
+// and payload (the compiler may swap the operands of a scalar sum or
+// product); the filter looks at nothing but its being NaN.
+TEST(FilterLanes, PortableLanesGiveTheBitsOfTheMachineLanes) {
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    const double values[] = {0.0, -0.0, 1.0, -2.5, 1e-310, -4.9e-324, 1e300, -1e300, inf, -inf, nan, -nan,
+                             3.141592653589793, 1e-40, 1e30};
+    using L = geom::lanes;
+    auto lane = [](auto x, int k) { return k == 0 ? geom::lanes_lo(x) : geom::lanes_hi(x); };
+    int checked = 0;
+    for (double a : values) {
+        for (double b : values) {
+            // a and b in the low lanes, b and a in the high ones.
+            const L x = geom::lanes_of<L>(a, b), y = geom::lanes_of<L>(b, a);
+            const lanes_portable px = geom::lanes_of<lanes_portable>(a, b), py = geom::lanes_of<lanes_portable>(b, a);
+            const struct {
+                const char* what;
+                L got;
+                lanes_portable want;
+                bool arithmetic;
+            } rows[] = {
+                {"+", x + y, px + py, true},
+                {"-", x - y, px - py, true},
+                {"*", x * y, px * py, true},
+                {"/", x / y, px / py, true},
+                {"sqrt", geom::lanes_sqrt(x), geom::lanes_sqrt(px), true},
+                {"abs", geom::lanes_abs(x), geom::lanes_abs(px), false},
+                {"<", geom::lanes_lt(x, y), geom::lanes_lt(px, py), false},
+                {">", geom::lanes_gt(x, y), geom::lanes_gt(px, py), false},
+                {"==", geom::lanes_eq(x, y), geom::lanes_eq(px, py), false},
+                {"!=", geom::lanes_ne(x, y), geom::lanes_ne(px, py), false},
+                {"not <=", geom::lanes_nle(x, y), geom::lanes_nle(px, py), false},
+                {"and", geom::lanes_and(x, y), geom::lanes_and(px, py), false},
+                {"or", geom::lanes_or(x, y), geom::lanes_or(px, py), false},
+                {"and not", geom::lanes_and_not(x, y), geom::lanes_and_not(px, py), false},
+                {"select", geom::lanes_select(geom::lanes_lt(x, y), x, y),
+                 geom::lanes_select(geom::lanes_lt(px, py), px, py), false},
+                {"atan", geom::atan_unit(x), geom::atan_unit(px), true},
+                {"angle over", geom::approx_angle_over(x, y), geom::approx_angle_over(px, py), true},
+            };
+            for (const auto& r : rows) {
+                for (int k = 0; k < 2; k++) {
+                    const double got = lane(r.got, k), want = lane(r.want, k);
+                    const bool both_nan = r.arithmetic && std::isnan(got) && std::isnan(want);
+                    ASSERT_TRUE(same_double(got, want) || both_nan)
+                        << r.what << " of " << a << " and " << b << ", lane " << k << ": " << got << " but portable "
+                        << want;
+                    checked++;
+                }
+                if (!r.arithmetic) {
+                    ASSERT_EQ(geom::lanes_signs(r.got), geom::lanes_signs(r.want))
+                        << r.what << " of " << a << " and " << b;
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 7000);
+}
+
+TEST(FilterLanes, ComparesFollowTheOrderedAndUnorderedRules) {
+    // A compare gives a lane of all ones or all zeros; <, > and == are false
+    // with a NaN, != and not <= are true.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const lanes_portable x = {1.0, nan}, y = {2.0, 1.0};
+    const struct {
+        const char* what;
+        lanes_portable got;
+        int signs;
+    } rows[] = {
+        {"<", geom::lanes_lt(x, y), 1},
+        {">", geom::lanes_gt(x, y), 0},
+        {"==", geom::lanes_eq(x, x), 1},
+        {"!=", geom::lanes_ne(x, x), 2},
+        {"not <=", geom::lanes_nle(x, y), 2},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(geom::lanes_signs(r.got), r.signs) << r.what;
+        for (double lane : {r.got.lo, r.got.hi}) {
+            const std::uint64_t u = std::bit_cast<std::uint64_t>(lane);
+            EXPECT_TRUE(u == 0 || u == ~std::uint64_t{0}) << r.what;
+        }
+    }
+    // A select takes whole lanes; clearing a NaN lane leaves +0.
+    const lanes_portable picked = geom::lanes_select(geom::lanes_lt(x, y), x, y);
+    EXPECT_EQ(picked.lo, 1.0);
+    EXPECT_EQ(picked.hi, 1.0);
+    const lanes_portable cleared = geom::lanes_and_not(geom::lanes_ne(x, x), x);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(cleared.hi), 0u);
+    EXPECT_EQ(cleared.lo, 1.0);
+}
+
 // ---------------------------------------------------------------- the bounds
 
 TEST(InsideFilterBounds, PolynomialArctangentWithinItsErrorBound) {
@@ -226,44 +368,82 @@ TEST(InsideFilterBounds, PolynomialArctangentWithinItsErrorBound) {
     const int steps = 2000000;
     for (int i = 0; i <= steps; i++) {
         const double t = static_cast<double>(i) / steps;
-        worst = std::max(worst, std::fabs(geom::atan_unit(t) - std::atan(t)));
+        worst = std::max(worst, std::fabs(atan_unit(t) - std::atan(t)));
     }
     EXPECT_LE(worst, geom::atan_unit_error) << "worst " << worst;
-    // The full angle: approx_angle against atan2 over all directions.
+    // The full angle, (angle / s) s, against atan2 over all directions.
     double worst_angle = 0;
     for (int i = 0; i < 200000; i++) {
         const double phi = 3.141592653589793 * i / 200000.0 + 1e-9;
         const double s = std::sin(phi), d = std::cos(phi);
-        worst_angle = std::max(worst_angle, std::fabs(geom::approx_angle(s, d) - std::atan2(s, d)));
+        worst_angle = std::max(worst_angle, std::fabs(approx_angle_over(s, d) * s - std::atan2(s, d)));
     }
     EXPECT_LE(worst_angle, geom::atan_unit_error + 1e-12) << "worst " << worst_angle;
-    // The form the filter uses, angle / s, at all scales.
+    // The same at all scales.
     double worst_over = 0;
     Rng rng(3);
     for (int i = 0; i < 200000; i++) {
         const double phi = rng.uniform(1e-12, 3.141592653589793 - 1e-12);
         const double scale = std::pow(10.0, rng.uniform(-30, 30));
         const double s = std::sin(phi) * scale, d = std::cos(phi) * scale;
-        const double got = geom::approx_angle_over(s, d) * s;
+        const double got = approx_angle_over(s, d) * s;
         worst_over = std::max(worst_over, std::fabs(got - std::atan2(s, d)));
     }
     EXPECT_LE(worst_over, geom::atan_unit_error + 1e-12) << "worst " << worst_over;
 }
 
-// One edge's exact term, by the exact rules (public operations).
+TEST(InsideFilterBounds, AnOverflowingReciprocalIsLeftToTheExactRules) {
+    // Two corners 1e-20 from the point: the cross product of their edge is
+    // about 5e-40 long and its float reciprocal overflows. With every cross
+    // component nonzero the term is infinite and the exact answer is 1,
+    // whatever the other edges do; with a zero component it holds 0 * inf =
+    // NaN and the answer is 0. The filter must defer on both.
+    const Vector o = vec(0, 0, 0);
+    const struct {
+        const char* what;
+        Vector tri[3];
+        bool infinite;
+        int inside;
+    } rows[] = {
+        {"every component nonzero: +inf",
+         {vec(1e-20f, 2e-20f, 3e-21f), vec(-2e-20f, 1e-20f, 5e-21f), vec(1, 1, 1)},
+         true,
+         1},
+        {"a zero component: NaN", {vec(1e-20f, 2e-20f, 0), vec(-2e-20f, 1e-20f, 0), vec(1, 1, 1)}, false, 0},
+    };
+    for (const auto& r : rows) {
+        Vector v1, v2, c;
+        geom::sub(&v1, &o, &r.tri[0]);
+        geom::sub(&v2, &o, &r.tri[1]);
+        geom::cross(&c, &v1, &v2);
+        ASSERT_TRUE(std::isinf(1.0f / geom::mag(&c))) << r.what;
+        const float len = poly_inside_length(r.tri, 3, &o);
+        EXPECT_EQ(std::isinf(len) && len > 0, r.infinite) << r.what << ": length " << len;
+        EXPECT_EQ(std::isnan(len), !r.infinite) << r.what << ": length " << len;
+        EXPECT_EQ(poly_inside_exact(r.tri, 3, &o), r.inside) << r.what;
+        EXPECT_EQ(poly_inside_filter(r.tri, 3, &o), -1) << r.what;
+        EXPECT_EQ(poly_inside(r.tri, 3, &o), r.inside) << r.what;
+        double a2[2];
+        bool ok[2];
+        geom::filter_length2_two(r.tri, 3, &o, &o, a2, ok);
+        EXPECT_FALSE(ok[0] || ok[1]) << r.what;
+    }
+}
+
+// One edge's exact term, by the exact rules' operations.
 Vector exact_term(const Vector& v1, const Vector& v2) {
     Vector cross;
-    cross_prod(&cross, &v1, &v2);
-    const float magcross = vect_mag(&cross);
-    if (magcross > 0) vect_scale(&cross, 1.0f / magcross);
-    vect_scale(&cross, vect_angle(&v1, &v2));
+    geom::cross(&cross, &v1, &v2);
+    const float magcross = geom::mag(&cross);
+    if (magcross > 0) geom::scale(&cross, 1.0f / magcross);
+    geom::scale(&cross, geom::angle(&v1, &v2));
     return cross;
 }
 
 TEST(InsideFilterBounds, ExactTermStaysWithinAThousandthOfTheApproximation) {
     // For edges that pass the filter's checks the exact term and the double
     // approximation differ by less than 1e-3 (the per-edge bound of the error
-    // analysis in triangulate.cpp; the filter allows 0.01). Near-parallel and
+    // analysis in inside_filter.cpp; the filter allows 0.01). Near-parallel and
     // near-opposite offsets are drawn on purpose: that is where the exact
     // arc cosine is least accurate.
     const std::uint64_t seed = geomtest::test_seed(0xF1173001);
@@ -297,7 +477,7 @@ TEST(InsideFilterBounds, ExactTermStaysWithinAThousandthOfTheApproximation) {
         // Deliberately not skipping the near-edge case (sin < 1e-3, d < 0): the
         // bound holds there too; the filter leaves it out only as a margin.
         const double s = std::sqrt(c2);
-        const double th = geom::approx_angle_over(s, d) * s;
+        const double th = approx_angle_over(s, d) * s;
         const Vector t = exact_term(v1, v2);
         const double ex = t.x - cx / s * th, ey = t.y - cy / s * th, ez = t.z - cz / s * th;
         const double err = std::sqrt(ex * ex + ey * ey + ez * ez);
@@ -414,9 +594,9 @@ TEST(InsideFilterDifferential, ManySeededCasesAgree) {
         const Tally& t = per_kind[kind];
         std::printf("kind %d: %ld cases, %.1f%% decided by the filter (portable %.1f%%)\n", kind, t.cases,
                     100.0 * t.decided / std::max(1L, t.cases), 100.0 * t.portable_decided / std::max(1L, t.cases));
-        // The two forms of the filter make the same checks: they decide the
-        // same cases but for the few at the very edge of the margin.
-        EXPECT_NEAR(t.decided, t.portable_decided, 1 + t.cases / 10000) << "kind " << kind;
+        // The two forms of the filter compute the same doubles: they decide
+        // the same cases.
+        EXPECT_EQ(t.decided, t.portable_decided) << "kind " << kind;
     }
     // The filter does its job on ordinary polygons.
     EXPECT_GT(per_kind[0].decided, per_kind[0].cases / 2);
@@ -455,9 +635,9 @@ TEST(InsideFilterDifferential, SweepAcrossTheThreshold) {
         const std::vector<Vector> poly = random_case(rng, k % 2 == 0 ? 0 : 4, n);
         // A point inside (the first centroid), then straight up along z.
         Vector base;
-        vect_init(&base, 0, 0, 0);
-        for (int i = 0; i < 3; i++) vect_add(&base, &base, &poly[i]);
-        vect_scale(&base, 0.33333334f);
+        geom::init(&base, 0, 0, 0);
+        for (int i = 0; i < 3; i++) geom::add(&base, &base, &poly[i]);
+        geom::scale(&base, 0.33333334f);
         double extent = 0;
         for (const Vector& v : poly)
             extent = std::max({extent, std::fabs(v.x - (double)base.x), std::fabs(v.y - (double)base.y)});

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "geometry/triangulate.h"
-#include "geometry/vector.h"
+#include "geometry/vector_inline.h"
 #include "geometry_test_support.h"
 
 using geomtest::bits;
@@ -28,16 +28,16 @@ constexpr std::uint32_t kSmallAngleBits = 0x39B504F3;   // 0.00034526698
 
 TEST(VectorOps, InitAndCopy) {
     Vector v{9, 9, 9};
-    vect_init(&v, 1.5f, -2.25f, 3.0f);
+    geom::init(&v, 1.5f, -2.25f, 3.0f);
     EXPECT_EQ(v.x, 1.5f);
     EXPECT_EQ(v.y, -2.25f);
     EXPECT_EQ(v.z, 3.0f);
     Vector w{0, 0, 0};
-    vect_copy(&w, &v);
+    geom::copy(&w, &v);
     EXPECT_TRUE(geomtest::same_bits(w, v));
     // Values are stored unchanged, signed zeros and NaN payloads included.
     const float nan = geomtest::from_bits(0x7FC01234);
-    vect_init(&v, -0.0f, nan, std::numeric_limits<float>::denorm_min());
+    geom::init(&v, -0.0f, nan, std::numeric_limits<float>::denorm_min());
     EXPECT_EQ(bits(v.x), 0x80000000u);
     EXPECT_EQ(bits(v.y), 0x7FC01234u);
     EXPECT_EQ(bits(v.z), 1u);
@@ -46,17 +46,17 @@ TEST(VectorOps, InitAndCopy) {
 TEST(VectorOps, AddSubScale) {
     const Vector a = vec(1, 2, 3), b = vec(4, 5, 6);
     Vector r;
-    vect_add(&r, &a, &b);
+    geom::add(&r, &a, &b);
     EXPECT_TRUE(geomtest::same_bits(r, vec(5, 7, 9)));
-    vect_sub(&r, &a, &b);
+    geom::sub(&r, &a, &b);
     EXPECT_TRUE(geomtest::same_bits(r, vec(-3, -3, -3)));
     r = vec(1, -2, 0.5f);
-    vect_scale(&r, 4.0f);
+    geom::scale(&r, 4.0f);
     EXPECT_TRUE(geomtest::same_bits(r, vec(4, -8, 2)));
     // Each component rounded to float once: 1 + 2^-24 is a tie, goes to 1.
     Vector t = vec(1.0f, 1.0f, 1.0f);
     const Vector h = vec(0x1p-24f, 0x1.8p-24f, 0x1p-25f);
-    vect_add(&r, &t, &h);
+    geom::add(&r, &t, &h);
     EXPECT_EQ(r.x, 1.0f);
     EXPECT_EQ(r.y, 1.0f + 0x1p-23f);
     EXPECT_EQ(r.z, 1.0f);
@@ -65,29 +65,29 @@ TEST(VectorOps, AddSubScale) {
 TEST(VectorOps, AddAndSubMayWriteIntoTheirFirstOperand) {
     Vector a = vec(1, 2, 3);
     const Vector b = vec(10, 20, 30);
-    vect_add(&a, &a, &b);
+    geom::add(&a, &a, &b);
     EXPECT_TRUE(geomtest::same_bits(a, vec(11, 22, 33)));
-    vect_sub(&a, &a, &b);
+    geom::sub(&a, &a, &b);
     EXPECT_TRUE(geomtest::same_bits(a, vec(1, 2, 3)));
     // And into the second operand.
     Vector c = vec(10, 20, 30);
     const Vector d = vec(1, 2, 3);
-    vect_sub(&c, &d, &c);
+    geom::sub(&c, &d, &c);
     EXPECT_TRUE(geomtest::same_bits(c, vec(-9, -18, -27)));
     // The same record as both operands.
     Vector e = vec(1, 2, 3);
-    vect_add(&e, &e, &e);
+    geom::add(&e, &e, &e);
     EXPECT_TRUE(geomtest::same_bits(e, vec(2, 4, 6)));
 }
 
 TEST(VectorOps, MagnitudeExamples) {
     const Vector a = vec(3, 4, 0), z = vec(0, 0, 0);
-    EXPECT_EQ(vect_mag(&a), 5.0f);
-    EXPECT_EQ(bits(vect_mag(&z)), 0u);
+    EXPECT_EQ(geom::mag(&a), 5.0f);
+    EXPECT_EQ(bits(geom::mag(&z)), 0u);
     // The single-precision length of (1, 1, 2) is larger than sqrt(6).
     const Vector b = vec(1, 1, 2);
-    EXPECT_EQ(vect_mag(&b), 2.4494898f);
-    EXPECT_GT(static_cast<double>(vect_mag(&b)), std::sqrt(6.0));
+    EXPECT_EQ(geom::mag(&b), 2.4494898f);
+    EXPECT_GT(static_cast<double>(geom::mag(&b)), std::sqrt(6.0));
 }
 
 TEST(VectorOps, MagnitudeRoundsTheSumToDoubleBeforeTheRoot) {
@@ -97,12 +97,12 @@ TEST(VectorOps, MagnitudeRoundsTheSumToDoubleBeforeTheRoot) {
     // the tie, which goes to the even 16777224. Without the rounding to
     // double the root would be just above the tie: 16777226.
     const Vector a = vec(10066335.0f, 13421780.0f, 0.1f);
-    EXPECT_EQ(vect_mag(&a), 16777224.0f);
+    EXPECT_EQ(geom::mag(&a), 16777224.0f);
     // z = 0.25: the double sum is 16777225^2 + 2^-4 and its extended root
     // lies just above the tie: 16777226. A double-precision root would round
     // to 16777225 exactly and then to the even 16777224.
     const Vector b = vec(10066335.0f, 13421780.0f, 0.25f);
-    EXPECT_EQ(vect_mag(&b), 16777226.0f);
+    EXPECT_EQ(geom::mag(&b), 16777226.0f);
 }
 
 // The 64-bit value the dot product keeps, as significand and exponent.
@@ -117,36 +117,36 @@ TEST(VectorOps, MagnitudeRoundsTheSumToDoubleBeforeTheRoot) {
 
 TEST(VectorOps, DotProductExamples) {
     const Vector a = vec(1, 2, 3), b = vec(4, 5, 6);
-    EXPECT_TRUE(is_extended(dot_prod(&a, &b), false, 0x8000000000000000u, 5));  // 32
-    EXPECT_EQ(geom::extended_to_double(dot_prod(&a, &b)), 32.0);
+    EXPECT_TRUE(is_extended(geom::dot(&a, &b), false, 0x8000000000000000u, 5));  // 32
+    EXPECT_EQ(geom::extended_to_double(geom::dot(&a, &b)), 32.0);
     // Unrounded: (1 + 2^-23)^2 = 1 + 2^-22 + 2^-46 is kept with its 64 bits.
     const Vector c = vec(1.0f + 0x1p-23f, 0, 0);
-    EXPECT_TRUE(is_extended(dot_prod(&c, &c), false, 0x8000020000020000u, 0));
+    EXPECT_TRUE(is_extended(geom::dot(&c, &c), false, 0x8000020000020000u, 0));
     // Order (x x + y y) + z z with 64 bits: 2^80 + 1 rounds to 2^80, then
     // - 2^80 leaves 0 (x x + z z first would leave 1).
     const Vector d = vec(0x1p40f, 1.0f, -0x1p40f);
     const Vector e = vec(0x1p40f, 1.0f, 0x1p40f);
-    EXPECT_TRUE(is_extended(dot_prod(&d, &e), false, 0, 0));
+    EXPECT_TRUE(is_extended(geom::dot(&d, &e), false, 0, 0));
     // 2^64 + 1 + 2^-30: the 64-bit sum of the first two is a tie, which goes
     // to the even 2^64; the third then stands far below its last place (one
     // rounding of the whole would give 2^64 + 2).
     const Vector f = vec(0x1p32f, 1.0f, 0x1p-15f);
-    EXPECT_TRUE(is_extended(dot_prod(&f, &f), false, 0x8000000000000000u, 64));
+    EXPECT_TRUE(is_extended(geom::dot(&f, &f), false, 0x8000000000000000u, 64));
     // 2^64 + 1 + 9: 2^64 again, then 2^64 + 9 is a tie between 2^64 + 8 and
     // 2^64 + 10, and goes to the even 2^64 + 8 (the exact sum is 2^64 + 10).
     const Vector g = vec(0x1p32f, 1.0f, 3.0f);
-    EXPECT_TRUE(is_extended(dot_prod(&g, &g), false, 0x8000000000000004u, 64));
+    EXPECT_TRUE(is_extended(geom::dot(&g, &g), false, 0x8000000000000004u, 64));
 }
 
 TEST(VectorOps, CrossProductExamples) {
     const Vector x = vec(1, 0, 0), y = vec(0, 1, 0);
     Vector r;
-    cross_prod(&r, &x, &y);
+    geom::cross(&r, &x, &y);
     EXPECT_TRUE(geomtest::same_bits(r, vec(0, 0, 1)));
-    cross_prod(&r, &y, &x);
+    geom::cross(&r, &y, &x);
     EXPECT_TRUE(geomtest::same_bits(r, vec(0, 0, -1)));
     const Vector a = vec(1, 2, 3), b = vec(4, 5, 6);
-    cross_prod(&r, &a, &b);
+    geom::cross(&r, &a, &b);
     EXPECT_TRUE(geomtest::same_bits(r, vec(-3, 6, -3)));
 }
 
@@ -156,13 +156,13 @@ TEST(VectorOps, CrossProductRoundsTheExtendedDifference) {
     // 2^-80 and leaves a tie, which goes to the even 1 + 2^-11 (correct
     // rounding of the exact value would give 1 + 2^-11 + 2^-23).
     const Vector a = vec(0, 1.0f + 0x1p-12f, 0x1p-40f), b = vec(0, -0x1p-40f, 1.0f + 0x1p-12f);
-    cross_prod(&r, &a, &b);
+    geom::cross(&r, &a, &b);
     EXPECT_EQ(r.x, 1.0f + 0x1p-11f);
     // Exact 1 + 2^-11 + 2^-24 + 2^-60: extended keeps 2^-60, so the value is
     // above the tie and goes up (a double difference would drop it and go
     // to the even 1 + 2^-11).
     const Vector c = vec(0, 1.0f + 0x1p-12f, 0x1p-30f), d = vec(0, -0x1p-30f, 1.0f + 0x1p-12f);
-    cross_prod(&r, &c, &d);
+    geom::cross(&r, &c, &d);
     EXPECT_EQ(r.x, 1.0f + 0x1p-11f + 0x1p-23f);
 }
 
@@ -183,7 +183,7 @@ TEST(VectorOps, AngleExamples) {
         {vec(1, 1, 2), vec(1, 1, 2), kSmallAngleBits, "cos_theta 0.99999994"},
     };
     for (const AngleCase& c : cases) {
-        EXPECT_EQ(bits(vect_angle(&c.a, &c.b)), c.expect) << c.what;
+        EXPECT_EQ(bits(geom::angle(&c.a, &c.b)), c.expect) << c.what;
     }
     EXPECT_FLOAT_EQ(geomtest::from_bits(kSmallAngleBits), 0.00034526698f);
 }
@@ -205,7 +205,7 @@ TEST(VectorOps, AngleUsesTheDoubleArcCosine) {
     };
     for (const auto& c : cases) {
         const Vector a = vec(1, 0, 0), b = vec(c.c, c.y, 0);
-        EXPECT_EQ(bits(vect_angle(&a, &b)), c.expect) << c.c;
+        EXPECT_EQ(bits(geom::angle(&a, &b)), c.expect) << c.c;
     }
 }
 
@@ -213,11 +213,11 @@ TEST(VectorOps, AngleNeverLeavesItsRange) {
     geomtest::Rng rng(geomtest::test_seed(20240611));
     for (int i = 0; i < 20000; i++) {
         Vector a, b;
-        vect_init(&a, (float)rng.uniform(-10, 10), (float)rng.uniform(-10, 10), (float)rng.uniform(-10, 10));
+        geom::init(&a, (float)rng.uniform(-10, 10), (float)rng.uniform(-10, 10), (float)rng.uniform(-10, 10));
         b = a;
-        if (rng.coin()) vect_scale(&b, (float)rng.uniform(-3, 3));
-        else vect_init(&b, (float)rng.uniform(-10, 10), (float)rng.uniform(-10, 10), (float)rng.uniform(-10, 10));
-        const float t = vect_angle(&a, &b);
+        if (rng.coin()) geom::scale(&b, (float)rng.uniform(-3, 3));
+        else geom::init(&b, (float)rng.uniform(-10, 10), (float)rng.uniform(-10, 10), (float)rng.uniform(-10, 10));
+        const float t = geom::angle(&a, &b);
         ASSERT_GE(t, 0.0f);
         ASSERT_LE(bits(t), kPiFloatBits);
     }
@@ -308,7 +308,7 @@ TEST(PolyInside, CornersOfATriangleAreNeverInside) {
     for (int i = 0; i < 5000; i++) {
         Vector t[3];
         for (Vector& c : t)
-            vect_init(&c, (float)rng.uniform(-100, 100), (float)rng.uniform(-100, 100),
+            geom::init(&c, (float)rng.uniform(-100, 100), (float)rng.uniform(-100, 100),
                       (float)rng.uniform(-100, 100));
         for (const Vector& c : t) ASSERT_EQ(poly_inside(t, 3, &c), 0) << "seed 7 case " << i;
     }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "geometry/triangulate.h"
-#include "geometry/vector.h"
+#include "geometry/vector_inline.h"
 #include "geometry_test_support.h"
 
 using geomtest::same_bits;
@@ -417,7 +417,7 @@ TEST(RemoveTriangleExtremes, NonFiniteAndExtremeCoordinatesAlwaysReturn) {
                 else x = static_cast<float>(rng.uniform(-10, 10));
                 if (mode == 2) x *= 1e37f;  // near the top of the range, may overflow to inf
             }
-            vect_init(&v, c[0], c[1], c[2]);
+            geom::init(&v, c[0], c[1], c[2]);
         }
         SCOPED_TRACE(describe("extremes", seed, k, geomtest::Shape::random_simple, n));
         poly.resize(n);

@@ -1,58 +1,97 @@
 #pragma once
 
-// The double-precision approximation behind the fast path of poly_inside
-// (triangulate.cpp), exposed so that tests can measure it against the exact
-// rules term by term.
+// The double-precision filter in front of the exact inclusion rules
+// (inside_filter.cpp): where it is certain of poly_inside_exact's answer it
+// gives it, elsewhere it leaves the decision to the exact rules. Its formulas
+// are here, written once for either kind of lanes, so that the tests can
+// measure them; why the filter is sound is told in inside_filter.cpp.
 
 #include <algorithm>
 #include <cmath>
 
+#include "geometry/filter_lanes.h"
 #include "geometry/vector.h"
+#include "geometry/vector_inline.h"
+
+// The filter alone: 1 or 0 when it is certain of poly_inside_exact's answer,
+// -1 when it leaves the decision to the exact rules.
+int poly_inside_filter(const Vector* poly, int polysize, const Vector* v);
 
 namespace geom {
 
-inline constexpr double filter_pi = 3.141592653589793;
-inline constexpr double filter_half_pi = 1.5707963267948966;
+inline constexpr double half_pi_double = 1.5707963267948966;
 
 // Arctangent on [0, 1]: Abramowitz and Stegun 4.4.47, a degree-9 odd
-// polynomial. A&S quote an error of 1e-5; with these seven-digit coefficients
-// it is 1.15e-5 at worst on [0, 1] (measured on a dense grid by
-// tests/geometry_filter_test.cpp), so the bound used is 2e-5.
-inline double atan_unit(double t) {
-    const double t2 = t * t;
-    return t * (0.9998660 + t2 * (-0.3302995 + t2 * (0.1801410 + t2 * (-0.0851330 + t2 * 0.0208351))));
-}
-
+// polynomial, coefficients of t, t^3, ..., t^9. A&S quote an error of 1e-5;
+// with these seven-digit coefficients it is 1.15e-5 at worst on [0, 1]
+// (measured on a dense grid by tests/geometry_filter_test.cpp), so the bound
+// used is 2e-5.
+inline constexpr double atan_unit_coefficients[5] = {0.9998660, -0.3302995, 0.1801410, -0.0851330, 0.0208351};
 inline constexpr double atan_unit_error = 2e-5;
 
-// The angle in [0, pi] between two vectors from the length s > 0 of their
-// cross product and their dot product d (the same scale): atan2(s, d) with the
-// polynomial above, within atan_unit_error plus a few double roundings.
-inline double approx_angle(double s, double d) {
-    const double ad = std::fabs(d);
-    const double a = s <= ad ? atan_unit(s / ad) : filter_half_pi - atan_unit(ad / s);
-    return d < 0 ? filter_pi - a : a;
+template <class L>
+inline L atan_unit(L t) {
+    const double* c = atan_unit_coefficients;
+    const L t2 = t * t;
+    L p = lanes_splat<L>(c[3]) + t2 * lanes_splat<L>(c[4]);
+    p = lanes_splat<L>(c[2]) + t2 * p;
+    p = lanes_splat<L>(c[1]) + t2 * p;
+    p = lanes_splat<L>(c[0]) + t2 * p;
+    return t * p;
 }
 
-// The same angle divided by s, with one division and no branch on the octant:
-// the term of an edge is its cross product times this.
-inline double approx_angle_over(double s, double d) {
-    const double ad = std::fabs(d);
-    const double mx = ad > s ? ad : s;
-    const double mn = ad > s ? s : ad;
-    const double inv = 1.0 / (s * mx);
-    const double p = atan_unit(mn * s * inv);  // atan(mn / mx)
-    const double a = s > ad ? filter_half_pi - p : p;
-    const double theta = d < 0 ? filter_pi - a : a;
+// The angle in [0, pi] between two vectors, atan2(s, d) with the polynomial
+// above, divided by s: s > 0 is the length of their cross product and d their
+// dot product (the same scale). One division and no branch on the octant: the
+// term of an edge is its cross product times this. Within atan_unit_error
+// plus a few double roundings of the angle, at any scale.
+template <class L>
+inline L approx_angle_over(L s, L d) {
+    const L ad = lanes_abs(d);
+    const L s_big = lanes_gt(s, ad);
+    const L mx = lanes_select(s_big, s, ad);
+    const L mn = lanes_select(s_big, ad, s);
+    const L inv = lanes_splat<L>(1.0) / (s * mx);
+    const L p = atan_unit(mn * s * inv);  // atan(mn / mx)
+    const L a = lanes_select(s_big, lanes_splat<L>(half_pi_double) - p, p);
+    const L d_neg = lanes_lt(d, lanes_splat<L>(0.0));
+    const L theta = lanes_select(d_neg, lanes_splat<L>(pi_double) - a, a);
     return theta * mx * inv;  // theta / s
 }
 
 // The decision margin for a polygon of n edges: 0.01 per edge plus 0.01, plus
-// a bound on the float accumulation of the exact sum (see triangulate.cpp).
+// a bound on the float accumulation of the exact sum (see inside_filter.cpp).
 inline double filter_allowance(int n) {
     const double dn = n;
     return 0.01 * (dn + 1.0) + 1e-7 * dn * dn;
 }
+
+// 1 when the approximate length squared a2 of a polygon of polysize edges is
+// above pi by more than the allowance, 0 when below by more, else -1.
+inline int filter_decide(int polysize, double a2) {
+    const double margin = filter_allowance(polysize);
+    const double hi = pi_double + margin;
+    const double lo = pi_double - margin;
+    if (a2 > hi * hi) return 1;
+    if (lo > 0.0 && a2 < lo * lo) return 0;
+    return -1;
+}
+
+// The filter's approximate length squared of the angle sum seen from v, the
+// edges taken two at a time, a lane each. False when an edge is left to the
+// exact rules.
+bool filter_length2(const Vector* poly, int polysize, const Vector* v, double* a2);
+
+// The same at two points at once, a lane each: a2[0] and ok[0] for p, a2[1]
+// and ok[1] for q, ok[k] false when an edge is left to the exact rules.
+void filter_length2_two(const Vector* poly, int polysize, const Vector* p, const Vector* q, double a2[2],
+                        bool ok[2]);
+
+// Both with the portable lanes: what runs where SSE2 is missing, built
+// everywhere so that the tests hold it against the SSE2 form bit for bit.
+bool filter_length2_portable(const Vector* poly, int polysize, const Vector* v, double* a2);
+void filter_length2_two_portable(const Vector* poly, int polysize, const Vector* p, const Vector* q,
+                                 double a2[2], bool ok[2]);
 
 // A point far from a triangle. The corner test asks whether a corner lies in
 // a triangle of three consecutive corners; most corners are far from it, and
@@ -61,17 +100,27 @@ inline double filter_allowance(int n) {
 // subtends at v an angle of at most 2 asin(R / D), and the exact term of each
 // edge is no longer than that angle plus 1.2e-3: the float rounding of v1 and
 // v2 turns them by 1.2e-7, the exact angle is within 5.6e-4 + 2.4e-7 of the
-// true one (see triangulate.cpp), and the normalised cross product is no longer than
-// 1 + 4e-7 when magcross >= 1e-30; when magcross is smaller the true angle is
-// below 1e-19 (|v1|, |v2| > 0.53 D >= 5e-6 below), the exact angle at most
-// 5.6e-4 and the normalised vector at most 2 long (magcross >= the smallest
-// subnormal, within half of it of the components' length), or the reciprocal
-// overflows and the length is NaN, which is also answered 0. The float
-// additions and the final vect_mag add 2e-6 relative. So the exact length is
-// below (1 + 2e-6) * 3 * (2 asin(R / D) + 1.2e-3), which is below pi - 0.01
-// as soon as R / D <= 0.498, D^2 >= 4.032 R^2. The test asks D^2 > 4.5 R^2
-// (double rounding of m, R and D is ~1e-15 relative), with every coordinate
-// finite and at most 1e14 in size (so |v1|^2, |v2|^2 <= 1e30) and D^2 >= 1e-10.
+// true one (see inside_filter.cpp), and the normalised cross product is no
+// longer than 1 + 4e-7 when magcross >= 1e-30. When magcross is smaller, the
+// true angle is below 1e-19 (|v1|, |v2| > 0.53 D >= 5e-6 below) and the exact
+// angle at most 5.6e-4; the normalised vector is at most 2 long (magcross is
+// at least the smallest subnormal, and within half of it of the components'
+// length) unless the reciprocal 1 / magcross overflows. Then the term is not
+// finite: an infinity in each nonzero component (times an angle above 0),
+// and 0 * inf = NaN in each zero one. Were all three nonzero, the length
+// would be +inf and the exact answer 1 (a tiny triangle about v shows it),
+// but here one is always zero: with a the largest component of v1 and d the
+// same component of v2 (both above 3e-6, as v2 is nearly parallel to v1), the
+// other two components of each are below 8.4e-25 / |d| by the lattice of
+// float products (a nonzero difference of two products is at least 2^-48
+// of the smaller), and then the third cross component, b f - c e = -(b (c d -
+// a f) + c (a e - b d)) / a, is below 5.6e-52 and rounds to 0. So the term
+// holds a NaN, the length is NaN, and that is answered 0 as well. The float
+// additions and the final mag add 2e-6 relative. So the exact length is below
+// (1 + 2e-6) * 3 * (2 asin(R / D) + 1.2e-3), which is below pi - 0.01 as soon
+// as R / D <= 0.498, D^2 >= 4.032 R^2. The test asks D^2 > 4.5 R^2 (double
+// rounding of m, R and D is ~1e-15 relative), with every coordinate finite
+// and at most 1e14 in size (so |v1|^2, |v2|^2 <= 1e30) and D^2 >= 1e-10.
 inline constexpr double far_max_coord = 1e14;
 inline constexpr double far_min_dist2 = 1e-10;
 inline constexpr double far_ratio2 = 4.5;

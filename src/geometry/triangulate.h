@@ -3,25 +3,13 @@
 #include "geometry/vector.h"
 
 // 1 when the angle sum of the polygon's edges seen from v exceeds pi.
-// A cheap double-precision filter decides where the answer is certain with a
-// wide margin; everywhere else the exact rules run. The result is always that
-// of poly_inside_exact.
+// A cheap double-precision filter (inside_filter.h) decides where the answer
+// is certain with a wide margin; everywhere else the exact rules run. The
+// result is always that of poly_inside_exact.
 int poly_inside(const Vector* poly, int polysize, const Vector* v);
-
-// poly_inside at two points: out[0] for p, out[1] for q (the filter takes
-// both at once).
-void poly_inside_two(const Vector* poly, int polysize, const Vector* p, const Vector* q, int out[2]);
 
 // The exact rounding rules, every time: the reference poly_inside must match.
 int poly_inside_exact(const Vector* poly, int polysize, const Vector* v);
-
-// The filter alone: 1 or 0 when it is certain of poly_inside_exact's answer,
-// -1 when it leaves the decision to the exact rules.
-int poly_inside_filter(const Vector* poly, int polysize, const Vector* v);
-
-// The same filter one edge at a time, without SIMD: what poly_inside_filter
-// is where SSE2 is missing; exposed so that the tests check it everywhere.
-int poly_inside_filter_portable(const Vector* poly, int polysize, const Vector* v);
 
 // The length of the angle sum, the single-precision value that the exact rules
 // compare with the double-precision pi.

@@ -1,9 +1,8 @@
 #pragma once
 
-// The vector operations as inline functions, so that the
-// inclusion test and the ear clipping (triangulate.cpp) can use them without a
-// call per operation. vector.cpp exposes them under their public names; both
-// are the same code, so the rounding is the same wherever they are used.
+// The vector operations, inline, so that the inclusion test, its filter and
+// the ear clipping use them without a call per operation; being one code,
+// they round the same wherever they are used.
 //
 // Rounding rules: every product, sum, difference and quotient is formed with
 // a 64-bit significand; a value is rounded to float only where it is stored

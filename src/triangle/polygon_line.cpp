@@ -42,7 +42,7 @@ bool read_polygon_corners(Vector* poly, std::string_view line, int count)
                 return false;
             p += used;
         }
-        vect_init(&poly[i], xyz[0], xyz[1], xyz[2]);
+        poly[i] = Vector{xyz[0], xyz[1], xyz[2]};
         for (int j = 0; j < 3; ++j) {
             const void* blank = start + 1 < line.size()
                                     ? std::memchr(text + start + 1, ' ', line.size() - start - 1)
