@@ -110,7 +110,7 @@ const PolygonSet& polygons(Shape shape, int n) {
     return *slot;
 }
 
-using RemoveFn = int (*)(Vector*, int*, Vector*, Vector*, Vector*, int*);
+using RemoveFn = int (*)(Vector*, int*, int*, int*);
 
 // One iteration: every polygon of the set cut completely.
 void cut_million(benchmark::State& state, RemoveFn remove) {
@@ -124,10 +124,11 @@ void cut_million(benchmark::State& state, RemoveFn remove) {
         for (int p = 0; p < kPolygons; p++) {
             std::copy_n(&set.data[static_cast<std::size_t>(p) * n], n, poly);
             int size = n;
-            Vector a, b, c;
-            while (remove(poly, &size, &a, &b, &c, nullptr)) {
-                benchmark::DoNotOptimize(a);
-                benchmark::DoNotOptimize(c);
+            int corner[kMaxCorners];
+            for (int i = 0; i < n; i++) corner[i] = i;
+            int tri[3];
+            while (remove(poly, corner, &size, tri)) {
+                benchmark::DoNotOptimize(tri);
                 triangles++;
             }
         }
@@ -158,6 +159,8 @@ void BM_FilterShare(benchmark::State& state) {
         for (int p = 0; p < sample; p++) {
             std::copy_n(&set.data[static_cast<std::size_t>(p) * n], n, poly);
             int size = n;
+            int corner[kMaxCorners];
+            for (int i = 0; i < n; i++) corner[i] = i;
             for (;;) {
                 // The questions remove_triangle will ask on this call.
                 if (size > 3) {
@@ -175,8 +178,8 @@ void BM_FilterShare(benchmark::State& state) {
                         }
                     }
                 }
-                Vector a, b, c;
-                if (!remove_triangle(poly, &size, &a, &b, &c, nullptr)) break;
+                int tri[3];
+                if (!remove_triangle(poly, corner, &size, tri)) break;
             }
         }
     }

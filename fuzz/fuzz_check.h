@@ -154,54 +154,56 @@ inline bool same_bits(const Vector& a, const Vector& b)
 }
 
 // One call of remove_triangle as a loop that cuts a polygon to the end sees
-// it: r its result, n the corner count before it and cut what it said, with
-// the corners handed back (mark when none were).
+// it: r its result, n the corner count before it, and the corner numbers it
+// handed back (-2 when none were).
 struct fuzz_cut {
     int r;
     int n;
-    int cut;
-    Vector v1, v2, v3;
+    int tri[3];
 };
 
 // Checks one call: a failed call changes nothing (poly against before, the
-// first before_count places); a cut hands back three neighbouring corners in
-// the polygon's order and leaves the old polygon without its middle one.
-// left holds the place in corners of each corner still in the polygon, and
-// follows the cut. Returns false when nothing was cut.
-inline bool fuzz_check_cut(const fuzz_cut* c, int polysize, const Vector* poly, const Vector* before,
-                           int before_count, const Vector& mark, const Vector* corners, int count,
+// first before_count places, and the corner numbers); a cut hands back three
+// neighbouring corners in the polygon's order and leaves the old polygon
+// without its middle one. left holds the place in corners of each corner
+// still in the polygon, and follows the cut; number is the clipper's own
+// record of the same. Returns false when nothing was cut.
+inline bool fuzz_check_cut(const fuzz_cut* c, int polysize, const Vector* poly, const int* number,
+                           const Vector* before, int before_count, const Vector* corners, int count,
                            std::vector<int>* left, int* triangles)
 {
+    const int n = c->n;
     if (c->r == 0) {
-        fuzz_check(polysize == c->n && c->cut == -2, "no cut: polysize or cut changed");
-        fuzz_check(same_bits(c->v1, mark) && same_bits(c->v2, mark) && same_bits(c->v3, mark),
-                   "no cut: a corner was handed back");
+        fuzz_check(polysize == n, "no cut: polysize changed");
+        fuzz_check(c->tri[0] == -2 && c->tri[1] == -2 && c->tri[2] == -2, "no cut: a corner was handed back");
         for (int i = 0; i < before_count; ++i)
             fuzz_check(same_bits(poly[i], before[i]), "no cut: the array changed");
-        fuzz_check(c->n != 3, "three corners always give their triangle");
+        for (int i = 0; i < n; ++i)
+            fuzz_check(number[i] == (*left)[i], "no cut: the corner numbers changed");
+        fuzz_check(n != 3, "three corners always give their triangle");
         return false;
     }
     fuzz_check(c->r == 1, "remove_triangle answers 0 or 1");
-    fuzz_check(c->n >= 3, "a triangle from fewer than three corners");
+    fuzz_check(n >= 3, "a triangle from fewer than three corners");
     ++*triangles;
     fuzz_check(*triangles <= count - 2, "more than n - 2 triangles");
-    const int n = c->n;
-    int a = 0, b = 1, m = 2;
-    if (n == 3) {
-        fuzz_check(c->cut == -1 && polysize == 0, "the last three corners: polysize 0");
-    } else {
-        fuzz_check(c->cut >= 0 && c->cut < n && polysize == n - 1, "a cut takes one corner");
-        a = (c->cut + n - 1) % n;
-        b = c->cut;
-        m = (c->cut + 1) % n;
-    }
     const std::vector<int>& l = *left;
-    fuzz_check(same_bits(c->v1, corners[l[a]]) && same_bits(c->v2, corners[l[b]]) &&
-                   same_bits(c->v3, corners[l[m]]),
+    int b = 0;
+    while (b < n && l[b] != c->tri[1])
+        ++b;
+    fuzz_check(b < n, "the middle corner is not in the polygon");
+    fuzz_check(c->tri[0] == l[(b + n - 1) % n] && c->tri[2] == l[(b + 1) % n],
                "a triangle of three neighbouring corners, in the polygon's order");
+    if (n == 3) {
+        fuzz_check(b == 1 && polysize == 0, "the last three corners: polysize 0");
+        return true;
+    }
+    fuzz_check(polysize == n - 1, "a cut takes one corner");
     left->erase(left->begin() + b);
-    for (int i = 0; i < polysize; ++i)
+    for (int i = 0; i < polysize; ++i) {
         fuzz_check(same_bits(poly[i], corners[(*left)[i]]),
                    "the polygon left is the old one without the cut corner");
+        fuzz_check(number[i] == (*left)[i], "the corner numbers follow the polygon left");
+    }
     return true;
 }

@@ -152,11 +152,6 @@ void check_operations(const Vector* a, const Vector* b)
 #endif
 }
 
-bool same_cut(int r1, int r2, const Vector* t1, const Vector* t2)
-{
-    return r1 == r2 && same_bits(t1[0], t2[0]) && same_bits(t1[1], t2[1]) && same_bits(t1[2], t2[2]);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -205,30 +200,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(x87_twin, corners, sizeof corners);
     int x87_size = count;
 #endif
+    int number[most_corners + 1];
+    int twin_number[most_corners];
+    for (int i = 0; i < count; ++i)
+        number[i] = twin_number[i] = i;
+    number[most_corners] = -99;  // a guard past the last corner number
     for (;;) {
         Vector before[most_corners];
         std::memcpy(before, poly, sizeof before);
-        const Vector mark{-7.0f, -7.0f, -7.0f};
-        Vector v1 = mark, v2 = mark, v3 = mark;
-        const int n = polysize;
-        int cut = -2;
-        int r = remove_triangle(poly, &polysize, &v1, &v2, &v3, &cut);
-        fuzz_check(same_bits(poly[most_corners], guard), "written past the polygon");
-        Vector t[3] = {v1, v2, v3};
-        Vector u[3] = {mark, mark, mark};
-        int twin_cut = -2;
-        int twin_r = remove_triangle_exact(twin, &twin_size, &u[0], &u[1], &u[2], &twin_cut);
-        fuzz_check(same_cut(r, twin_r, t, u) && cut == twin_cut && polysize == twin_size,
+        fuzz_cut done{0, polysize, {-2, -2, -2}};
+        done.r = remove_triangle(poly, number, &polysize, done.tri);
+        fuzz_check(same_bits(poly[most_corners], guard) && number[most_corners] == -99, "written past the polygon");
+        int twin_tri[3] = {-2, -2, -2};
+        int twin_r = remove_triangle_exact(twin, twin_number, &twin_size, twin_tri);
+        fuzz_check(twin_r == done.r && polysize == twin_size && twin_tri[0] == done.tri[0] &&
+                       twin_tri[1] == done.tri[1] && twin_tri[2] == done.tri[2],
                    "remove_triangle cuts otherwise than remove_triangle_exact");
 #if ZOBRIX_X87_REFERENCE
+        const Vector mark{-7.0f, -7.0f, -7.0f};
         Vector w[3] = {mark, mark, mark};
         int x87_r = x87::remove_triangle(x87_twin, &x87_size, &w[0], &w[1], &w[2]);
-        fuzz_check(same_cut(r, x87_r, t, w) && polysize == x87_size, "remove_triangle cuts otherwise than x87");
+        fuzz_check(x87_r == done.r && polysize == x87_size &&
+                       (done.r == 0 || (same_bits(corners[done.tri[0]], w[0]) &&
+                                        same_bits(corners[done.tri[1]], w[1]) &&
+                                        same_bits(corners[done.tri[2]], w[2]))),
+                   "remove_triangle cuts otherwise than x87");
 #endif
         for (int i = 0; i < polysize; ++i)
-            fuzz_check(same_bits(poly[i], twin[i]), "remove_triangle leaves another polygon");
-        const fuzz_cut done{r, n, cut, v1, v2, v3};
-        if (!fuzz_check_cut(&done, polysize, poly, before, most_corners, mark, corners, count, &left, &triangles))
+            fuzz_check(same_bits(poly[i], twin[i]) && number[i] == twin_number[i],
+                       "remove_triangle leaves another polygon");
+        if (!fuzz_check_cut(&done, polysize, poly, number, before, most_corners, corners, count, &left,
+                            &triangles))
             break;
     }
     if (count >= 3 && polysize == 0)

@@ -74,22 +74,20 @@ void cut_polygon(std::string* raw, const Vector* corners, int count)
         left.push_back(i);
     }
     int polysize = count;
+    int number[corner_limit];
+    for (int i = 0; i < count; ++i)
+        number[i] = i;
     int triangles = 0;
     for (;;) {
         Vector before[corner_limit];
         for (int i = 0; i < count; ++i)
             before[i] = poly[i];
-        const Vector mark{-7.0f, -7.0f, -7.0f};
-        Vector v1 = mark, v2 = mark, v3 = mark;
-        int n = polysize;
-        int cut = -2;
-        int r = remove_triangle(poly, &polysize, &v1, &v2, &v3, &cut);
-        const fuzz_cut done{r, n, cut, v1, v2, v3};
-        if (!fuzz_check_cut(&done, polysize, poly, before, count, mark, corners, count, &left, &triangles))
+        fuzz_cut done{0, polysize, {-2, -2, -2}};
+        done.r = remove_triangle(poly, number, &polysize, done.tri);
+        if (!fuzz_check_cut(&done, polysize, poly, number, before, count, corners, count, &left, &triangles))
             break;
-        *raw += fuzz_corner_text(v1.x, v1.y, v1.z);
-        *raw += fuzz_corner_text(v2.x, v2.y, v2.z);
-        *raw += fuzz_corner_text(v3.x, v3.y, v3.z);
+        for (int k : done.tri)
+            *raw += fuzz_corner_text(corners[k].x, corners[k].y, corners[k].z);
         *raw += '\n';
     }
 }

@@ -677,17 +677,17 @@ TEST(InsideFilterDifferential, PointsOnAndJustOffEdgesAgree) {
 
 void expect_same_runs(std::vector<Vector> poly, const std::string& what, long* triangles) {
     std::vector<Vector> ref = poly;
+    std::vector<int> corner(poly.size()), ref_corner(poly.size());
+    for (std::size_t i = 0; i < poly.size(); i++) corner[i] = ref_corner[i] = static_cast<int>(i);
     int n_fast = static_cast<int>(poly.size()), n_ref = n_fast;
     for (int call = 0; call < 100; call++) {
-        Vector a{1, 2, 3}, b{4, 5, 6}, c{7, 8, 9};
-        Vector ra = a, rb = b, rc = c;
-        int cut = -7, rcut = -7;
-        const int r = remove_triangle(poly.data(), &n_fast, &a, &b, &c, &cut);
-        const int rr = remove_triangle_exact(ref.data(), &n_ref, &ra, &rb, &rc, &rcut);
+        int t[3] = {-7, -7, -7}, rt[3] = {-7, -7, -7};
+        const int r = remove_triangle(poly.data(), corner.data(), &n_fast, t);
+        const int rr = remove_triangle_exact(ref.data(), ref_corner.data(), &n_ref, rt);
         ASSERT_EQ(r, rr) << what << " call " << call;
         ASSERT_EQ(n_fast, n_ref) << what << " call " << call;
-        ASSERT_EQ(cut, rcut) << what << " call " << call;
-        ASSERT_TRUE(same_bits(a, ra) && same_bits(b, rb) && same_bits(c, rc)) << what << " call " << call;
+        ASSERT_TRUE(t[0] == rt[0] && t[1] == rt[1] && t[2] == rt[2]) << what << " call " << call;
+        ASSERT_EQ(corner, ref_corner) << what << " call " << call;
         for (std::size_t i = 0; i < poly.size(); i++)
             ASSERT_TRUE(same_bits(poly[i], ref[i])) << what << " call " << call << " corner " << i;
         if (r == 0) break;

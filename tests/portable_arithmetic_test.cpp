@@ -385,15 +385,19 @@ TEST(PortableAgainstX87, InclusionTestAndEarClipping) {
 
         // Cut to the end both ways, comparing every triangle and what is left.
         std::vector<Vector> mine(poly), theirs(poly);
+        std::vector<int> number(poly.size());
+        for (std::size_t k = 0; k < poly.size(); k++) number[k] = static_cast<int>(k);
         int size1 = corners, size2 = corners;
         for (;;) {
-            Vector a1{}, b1{}, c1{}, a2{}, b2{}, c2{};
-            const int r1 = remove_triangle(mine.data(), &size1, &a1, &b1, &c1);
+            int t[3] = {0, 0, 0};
+            Vector a2{}, b2{}, c2{};
+            const int r1 = remove_triangle(mine.data(), number.data(), &size1, t);
             const int r2 = x87::remove_triangle(theirs.data(), &size2, &a2, &b2, &c2);
             questions += 1;
             const bool same_cut = r1 == r2 && size1 == size2 &&
-                                  (r1 == 0 || (geomtest::same_bits(a1, a2) && geomtest::same_bits(b1, b2) &&
-                                               geomtest::same_bits(c1, c2)));
+                                  (r1 == 0 || (geomtest::same_bits(poly[t[0]], a2) &&
+                                               geomtest::same_bits(poly[t[1]], b2) &&
+                                               geomtest::same_bits(poly[t[2]], c2)));
             if (!same_cut) {
                 if (++bad_cut <= 5) ADD_FAILURE() << "ear clipping, polygon " << i;
                 break;

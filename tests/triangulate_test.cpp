@@ -21,50 +21,52 @@ using geomtest::vec;
 
 namespace {
 
+// A triangle cut, as the polygon's own corner numbers.
 struct Tri {
-    Vector a, b, c;
+    int a, b, c;
 };
 
-std::string show(const Vector& v) {
-    std::ostringstream s;
-    s << "(" << v.x << ", " << v.y << ", " << v.z << ")";
-    return s.str();
+// Numbers the corners 0 to n - 1, as for a whole polygon.
+std::vector<int> numbered(std::size_t n) {
+    std::vector<int> corner(n);
+    for (std::size_t i = 0; i < n; i++) corner[i] = static_cast<int>(i);
+    return corner;
 }
 
 // Runs remove_triangle to its first 0; checks on the way that each call
 // either cuts (polysize one less, or 0 after the last three) or changes
-// nothing.
+// nothing, and that the corners left keep their numbers.
 std::vector<Tri> cut_all(std::vector<Vector> poly, int* left = nullptr) {
+    const std::vector<Vector> whole = poly;
     std::vector<Tri> out;
+    std::vector<int> corner = numbered(poly.size());
     int n = static_cast<int>(poly.size());
-    poly.reserve(poly.size() + 1);
     for (int guard = 0; guard < 1000; guard++) {
         const std::vector<Vector> before = poly;
+        const std::vector<int> corner_before = corner;
         const int n_before = n;
-        Tri t{vec(-7, -7, -7), vec(-7, -7, -7), vec(-7, -7, -7)};
-        const Tri t_before = t;
-        int cut = 12345;
-        const int r = remove_triangle(poly.data(), &n, &t.a, &t.b, &t.c, &cut);
+        Tri t{-7, -7, -7};
+        const int r = remove_triangle(poly.data(), corner.data(), &n, &t.a);
         if (r == 0) {
             EXPECT_EQ(n, n_before);
-            EXPECT_EQ(cut, 12345);
-            EXPECT_TRUE(same_bits(t.a, t_before.a) && same_bits(t.b, t_before.b) &&
-                        same_bits(t.c, t_before.c));
+            EXPECT_EQ(t.a, -7);
+            EXPECT_EQ(corner, corner_before);
             for (std::size_t i = 0; i < poly.size(); i++) EXPECT_TRUE(same_bits(poly[i], before[i]));
             break;
         }
         EXPECT_EQ(r, 1);
         EXPECT_EQ(n, n_before == 3 ? 0 : n_before - 1);
+        for (int i = 0; i < n; i++) EXPECT_TRUE(same_bits(poly[i], whole[corner[i]])) << "corner " << i;
         out.push_back(t);
     }
     if (left) *left = n;
     return out;
 }
 
-void expect_tri(const Tri& t, const Vector& a, const Vector& b, const Vector& c, const char* what) {
-    EXPECT_TRUE(same_bits(t.a, a) && same_bits(t.b, b) && same_bits(t.c, c))
-        << what << ": got " << show(t.a) << show(t.b) << show(t.c) << " expected " << show(a)
-        << show(b) << show(c);
+void expect_tri(const Tri& t, int a, int b, int c, const char* what) {
+    EXPECT_TRUE(t.a == a && t.b == b && t.c == c)
+        << what << ": got corners " << t.a << ", " << t.b << ", " << t.c << " expected " << a << ", " << b
+        << ", " << c;
 }
 
 // ---------------------------------------------------------------- examples
@@ -72,18 +74,19 @@ void expect_tri(const Tri& t, const Vector& a, const Vector& b, const Vector& c,
 TEST(RemoveTriangle, SizesBelowThreeCutNothing) {
     for (int n0 = 0; n0 < 3; n0++) {
         Vector poly[3] = {vec(0, 0, 0), vec(1, 0, 0), vec(0, 1, 0)};
-        Vector a = vec(9, 9, 9), b = a, c = a;
-        int n = n0, cut = 77;
-        EXPECT_EQ(remove_triangle(poly, &n, &a, &b, &c, &cut), 0);
+        int corner[3] = {0, 1, 2};
+        int tri[3] = {9, 9, 9};
+        int n = n0;
+        EXPECT_EQ(remove_triangle(poly, corner, &n, tri), 0);
         EXPECT_EQ(n, n0);
-        EXPECT_EQ(cut, 77);
-        EXPECT_TRUE(same_bits(a, vec(9, 9, 9)) && same_bits(b, vec(9, 9, 9)) && same_bits(c, vec(9, 9, 9)));
+        EXPECT_TRUE(tri[0] == 9 && tri[1] == 9 && tri[2] == 9);
+        EXPECT_TRUE(corner[0] == 0 && corner[1] == 1 && corner[2] == 2);
         EXPECT_TRUE(same_bits(poly[0], vec(0, 0, 0)) && same_bits(poly[1], vec(1, 0, 0)) &&
                     same_bits(poly[2], vec(0, 1, 0)));
     }
     int neg = -5;
-    Vector a, b, c;
-    EXPECT_EQ(remove_triangle(nullptr, &neg, &a, &b, &c), 0);
+    int tri[3];
+    EXPECT_EQ(remove_triangle(nullptr, nullptr, &neg, tri), 0);
     EXPECT_EQ(neg, -5);
 }
 
@@ -95,14 +98,15 @@ TEST(RemoveTriangle, SizeThreeIsHandedBackAsIs) {
     };
     for (const auto& tri : cases) {
         Vector poly[3] = {tri[0], tri[1], tri[2]};
-        Vector a, b, c;
-        int n = 3, cut = 5;
-        EXPECT_EQ(remove_triangle(poly, &n, &a, &b, &c, &cut), 1);
+        // The last three of a larger polygon keep their own numbers.
+        int corner[3] = {4, 7, 11};
+        int t[3];
+        int n = 3;
+        EXPECT_EQ(remove_triangle(poly, corner, &n, t), 1);
         EXPECT_EQ(n, 0);
-        EXPECT_EQ(cut, -1);
-        expect_tri(Tri{a, b, c}, tri[0], tri[1], tri[2], "size three");
+        expect_tri(Tri{t[0], t[1], t[2]}, 4, 7, 11, "size three");
         for (int i = 0; i < 3; i++) EXPECT_TRUE(same_bits(poly[i], tri[i]));  // array unchanged
-        EXPECT_EQ(remove_triangle(poly, &n, &a, &b, &c), 0);
+        EXPECT_EQ(remove_triangle(poly, corner, &n, t), 0);
         EXPECT_EQ(n, 0);
     }
 }
@@ -110,25 +114,25 @@ TEST(RemoveTriangle, SizeThreeIsHandedBackAsIs) {
 TEST(RemoveTriangle, UnitSquare) {
     const Vector p0 = vec(0, 0, 0), p1 = vec(1, 0, 0), p2 = vec(1, 1, 0), p3 = vec(0, 1, 0);
     Vector poly[4] = {p0, p1, p2, p3};
-    int n = 4, cut = 9;
-    Vector a, b, c;
-    ASSERT_EQ(remove_triangle(poly, &n, &a, &b, &c, &cut), 1);
-    expect_tri(Tri{a, b, c}, p0, p1, p2, "first");
-    EXPECT_EQ(cut, 1);
+    int corner[4] = {0, 1, 2, 3};
+    int n = 4;
+    int t[3];
+    ASSERT_EQ(remove_triangle(poly, corner, &n, t), 1);
+    expect_tri(Tri{t[0], t[1], t[2]}, 0, 1, 2, "first");
     ASSERT_EQ(n, 3);
     EXPECT_TRUE(same_bits(poly[0], p0) && same_bits(poly[1], p2) && same_bits(poly[2], p3));
+    EXPECT_TRUE(corner[0] == 0 && corner[1] == 2 && corner[2] == 3);
     EXPECT_TRUE(same_bits(poly[3], p3));  // the old last entry keeps its contents
-    ASSERT_EQ(remove_triangle(poly, &n, &a, &b, &c, &cut), 1);
-    expect_tri(Tri{a, b, c}, p0, p2, p3, "second");
-    EXPECT_EQ(cut, -1);
+    ASSERT_EQ(remove_triangle(poly, corner, &n, t), 1);
+    expect_tri(Tri{t[0], t[1], t[2]}, 0, 2, 3, "second");
     EXPECT_EQ(n, 0);
-    EXPECT_EQ(remove_triangle(poly, &n, &a, &b, &c), 0);
+    EXPECT_EQ(remove_triangle(poly, corner, &n, t), 0);
 
     // The opposite order is cut the same way, its first three corners first.
     const std::vector<Tri> r = cut_all({p3, p2, p1, p0});
     ASSERT_EQ(r.size(), 2u);
-    expect_tri(r[0], p3, p2, p1, "reversed first");
-    expect_tri(r[1], p3, p1, p0, "reversed second");
+    expect_tri(r[0], 0, 1, 2, "reversed first");
+    expect_tri(r[1], 0, 2, 3, "reversed second");
 }
 
 TEST(RemoveTriangle, ConvexPolygonGivesTheFan) {
@@ -140,7 +144,7 @@ TEST(RemoveTriangle, ConvexPolygonGivesTheFan) {
         }
         const std::vector<Tri> r = cut_all(poly);
         ASSERT_EQ(static_cast<int>(r.size()), n - 2) << n;
-        for (int k = 0; k < n - 2; k++) expect_tri(r[k], poly[0], poly[k + 1], poly[k + 2], "fan");
+        for (int k = 0; k < n - 2; k++) expect_tri(r[k], 0, k + 1, k + 2, "fan");
     }
 }
 
@@ -150,16 +154,10 @@ TEST(RemoveTriangle, Chevron) {
     Vector center = vec(1, 1.0f / 3.0f, 0);
     Vector chevron[4] = {p0, p1, p2, p3};
     EXPECT_EQ(poly_inside(chevron, 4, &center), 0);
-    Vector poly[4] = {p0, p1, p2, p3};
-    int n = 4, cut = 0;
-    Vector a, b, c;
-    ASSERT_EQ(remove_triangle(poly, &n, &a, &b, &c, &cut), 1);
-    expect_tri(Tri{a, b, c}, p1, p2, p3, "first");
-    EXPECT_EQ(cut, 2);
-    ASSERT_EQ(remove_triangle(poly, &n, &a, &b, &c, &cut), 1);
-    expect_tri(Tri{a, b, c}, p0, p1, p3, "second");
-    EXPECT_EQ(cut, -1);
-    EXPECT_EQ(remove_triangle(poly, &n, &a, &b, &c), 0);
+    const std::vector<Tri> r = cut_all({p0, p1, p2, p3});
+    ASSERT_EQ(r.size(), 2u);
+    expect_tri(r[0], 1, 2, 3, "first");
+    expect_tri(r[1], 0, 1, 3, "second");
 }
 
 TEST(RemoveTriangle, NotchedPentagon) {
@@ -170,27 +168,24 @@ TEST(RemoveTriangle, NotchedPentagon) {
     EXPECT_EQ(poly_inside(tri0, 3, &p3), 1);
     const std::vector<Tri> r = cut_all({p0, p1, p2, p3, p4});
     ASSERT_EQ(r.size(), 3u);
-    expect_tri(r[0], p1, p2, p3, "first");
-    expect_tri(r[1], p0, p1, p3, "second");
-    expect_tri(r[2], p0, p3, p4, "third");
+    expect_tri(r[0], 1, 2, 3, "first");
+    expect_tri(r[1], 0, 1, 3, "second");
+    expect_tri(r[2], 0, 3, 4, "third");
 }
 
 TEST(RemoveTriangle, CornersOnTheXAxisGiveNothing) {
-    Vector poly[4] = {vec(0, 0, 0), vec(1, 0, 0), vec(2, 0, 0), vec(3, 0, 0)};
-    int n = 4, cut = 3;
-    Vector a = vec(5, 5, 5), b = a, c = a;
-    EXPECT_EQ(remove_triangle(poly, &n, &a, &b, &c, &cut), 0);
-    EXPECT_EQ(n, 4);
-    EXPECT_EQ(cut, 3);
-    EXPECT_TRUE(same_bits(a, vec(5, 5, 5)));
+    int left = -1;
+    const std::vector<Tri> r = cut_all({vec(0, 0, 0), vec(1, 0, 0), vec(2, 0, 0), vec(3, 0, 0)}, &left);
+    EXPECT_TRUE(r.empty());
+    EXPECT_EQ(left, 4);
 }
 
 TEST(RemoveTriangle, WarpedQuadrilateral) {
     const Vector p0 = vec(0, 0, 0), p1 = vec(1, 0, 0), p2 = vec(1, 1, 1), p3 = vec(0, 1, 0);
     const std::vector<Tri> r = cut_all({p0, p1, p2, p3});
     ASSERT_EQ(r.size(), 2u);
-    expect_tri(r[0], p0, p1, p2, "first");
-    expect_tri(r[1], p0, p2, p3, "second");
+    expect_tri(r[0], 0, 1, 2, "first");
+    expect_tri(r[1], 0, 2, 3, "second");
 }
 
 TEST(RemoveTriangle, WrappingCandidates) {
@@ -199,26 +194,28 @@ TEST(RemoveTriangle, WrappingCandidates) {
         // Candidate n - 1 = 3: middle corner 0, every corner moves down.
         const Vector p0 = vec(3, 0, 0), p1 = vec(2, 3, 0), p2 = vec(1, 0, 0), p3 = vec(0, 3, 0);
         Vector poly[4] = {p0, p1, p2, p3};
-        int n = 4, cut = 9;
-        Vector a, b, c;
-        ASSERT_EQ(remove_triangle(poly, &n, &a, &b, &c, &cut), 1);
-        EXPECT_EQ(cut, 0);
-        expect_tri(Tri{a, b, c}, p3, p0, p1, "candidate 3");
+        int corner[4] = {0, 1, 2, 3};
+        int n = 4;
+        int t[3];
+        ASSERT_EQ(remove_triangle(poly, corner, &n, t), 1);
+        expect_tri(Tri{t[0], t[1], t[2]}, 3, 0, 1, "candidate 3");
         ASSERT_EQ(n, 3);
         EXPECT_TRUE(same_bits(poly[0], p1) && same_bits(poly[1], p2) && same_bits(poly[2], p3));
+        EXPECT_TRUE(corner[0] == 1 && corner[1] == 2 && corner[2] == 3);
         EXPECT_TRUE(same_bits(poly[3], p3));
     }
     {
         // Candidate n - 2 = 2: middle corner 3 (the last), nothing moves.
         const Vector p0 = vec(3, 2, 0), p1 = vec(2, 4, 0), p2 = vec(4, 3, 0), p3 = vec(0, 4, 0);
         Vector poly[4] = {p0, p1, p2, p3};
-        int n = 4, cut = 9;
-        Vector a, b, c;
-        ASSERT_EQ(remove_triangle(poly, &n, &a, &b, &c, &cut), 1);
-        EXPECT_EQ(cut, 3);
-        expect_tri(Tri{a, b, c}, p2, p3, p0, "candidate 2");
+        int corner[4] = {0, 1, 2, 3};
+        int n = 4;
+        int t[3];
+        ASSERT_EQ(remove_triangle(poly, corner, &n, t), 1);
+        expect_tri(Tri{t[0], t[1], t[2]}, 2, 3, 0, "candidate 2");
         ASSERT_EQ(n, 3);
         EXPECT_TRUE(same_bits(poly[0], p0) && same_bits(poly[1], p1) && same_bits(poly[2], p2));
+        EXPECT_TRUE(corner[0] == 0 && corner[1] == 1 && corner[2] == 2);
     }
 }
 
@@ -251,45 +248,42 @@ std::vector<int> check_properties(const std::vector<Vector>& poly, const std::st
     std::vector<int> order;
     int n = n0;
     int triangles = 0;
+    std::vector<int> corner = numbered(poly.size());
     for (;;) {
         Tri t;
-        int cut = -99;
         const int before = n;
-        if (!remove_triangle(work.data(), &n, &t.a, &t.b, &t.c, &cut)) break;
+        if (!remove_triangle(work.data(), corner.data(), &n, &t.a)) break;
         triangles++;
         if (triangles > n0) {
             ADD_FAILURE() << what << ": too many triangles";
             break;
         }
         // Three consecutive corners of what remains, in the polygon's order.
-        int mid;
+        int mid = 0;
+        while (mid < before && remaining[mid] != t.b) mid++;
+        if (mid == before) {
+            ADD_FAILURE() << what << ": the middle corner " << t.b << " was cut before";
+            break;
+        }
         if (before == 3) {
-            EXPECT_EQ(cut, -1) << what;
             EXPECT_EQ(n, 0) << what;
-            mid = 1;
         } else {
             EXPECT_EQ(n, before - 1) << what;
-            EXPECT_GE(cut, 0) << what;
-            EXPECT_LT(cut, before) << what;
-            mid = cut;
-            if (wraps && cut == before - 1) wraps->last++;
-            if (wraps && cut == 0) wraps->first++;
+            if (wraps && mid == before - 1) wraps->last++;
+            if (wraps && mid == 0) wraps->first++;
         }
-        if (mid < 0 || mid >= before) break;
-        const int ia = remaining[(mid + before - 1) % before];
-        const int ib = remaining[mid];
-        const int ic = remaining[(mid + 1) % before];
-        EXPECT_TRUE(same_bits(t.a, poly[ia]) && same_bits(t.b, poly[ib]) && same_bits(t.c, poly[ic]))
-            << what << ": triangle " << triangles << " is not corners " << ia << ", " << ib << ", "
-            << ic;
-        order.push_back(ib);
+        EXPECT_EQ(t.a, remaining[(mid + before - 1) % before]) << what << ": triangle " << triangles;
+        EXPECT_EQ(t.c, remaining[(mid + 1) % before]) << what << ": triangle " << triangles;
+        order.push_back(t.b);
         remaining.erase(remaining.begin() + mid);
         if (before > 3) {
-            for (int i = 0; i < n; i++)
+            for (int i = 0; i < n; i++) {
                 EXPECT_TRUE(same_bits(work[i], poly[remaining[i]])) << what << ": corner " << i;
+                EXPECT_EQ(corner[i], remaining[i]) << what << ": corner number " << i;
+            }
         }
         // The triangle's normal points the polygon's way.
-        const geomtest::D3 tn = geomtest::tri_vector_area(t.a, t.b, t.c);
+        const geomtest::D3 tn = geomtest::tri_vector_area(poly[t.a], poly[t.b], poly[t.c]);
         const double along = tn.x * normal.x + tn.y * normal.y + tn.z * normal.z;
         EXPECT_GT(along, 0.0) << what << ": triangle " << triangles << " faces the other way";
         tri_area += geomtest::norm(tn);

@@ -96,15 +96,14 @@ bool holds_corner_fast(const Vector* poly, int n, const Vector* tri, int a, int 
 }
 
 template <int (*Inside)(const Vector*, int, const Vector*), bool Fast>
-int remove_triangle_with(Vector* poly, int* polysize, Vector* v1, Vector* v2, Vector* v3, int* cut) {
+int remove_triangle_with(Vector* poly, int* corner, int* polysize, int out[3]) {
     const int n = *polysize;
     if (n < 3) return 0;
     if (n == 3) {
-        geom::copy(v1, &poly[0]);
-        geom::copy(v2, &poly[1]);
-        geom::copy(v3, &poly[2]);
+        out[0] = corner[0];
+        out[1] = corner[1];
+        out[2] = corner[2];
         *polysize = 0;
-        if (cut) *cut = -1;
         return 1;
     }
     Vector tri[3];
@@ -142,13 +141,15 @@ int remove_triangle_with(Vector* poly, int* polysize, Vector* v1, Vector* v2, Ve
         }
         if (holds_corner) continue;
 
-        // Cut.
-        geom::copy(v1, &tri[0]);
-        geom::copy(v2, &tri[1]);
-        geom::copy(v3, &tri[2]);
+        // Cut: the ear's middle corner goes, the rest closes up.
+        out[0] = corner[a];
+        out[1] = corner[b];
+        out[2] = corner[c];
         *polysize = n - 1;
-        for (int j = b; j <= n - 2; j++) geom::copy(&poly[j], &poly[j + 1]);
-        if (cut) *cut = b;
+        for (int j = b; j <= n - 2; j++) {
+            geom::copy(&poly[j], &poly[j + 1]);
+            corner[j] = corner[j + 1];
+        }
         return 1;
     }
     return 0;
@@ -156,10 +157,10 @@ int remove_triangle_with(Vector* poly, int* polysize, Vector* v1, Vector* v2, Ve
 
 }  // namespace
 
-int remove_triangle(Vector* poly, int* polysize, Vector* v1, Vector* v2, Vector* v3, int* cut) {
-    return remove_triangle_with<poly_inside, true>(poly, polysize, v1, v2, v3, cut);
+int remove_triangle(Vector* poly, int* corner, int* polysize, int tri[3]) {
+    return remove_triangle_with<poly_inside, true>(poly, corner, polysize, tri);
 }
 
-int remove_triangle_exact(Vector* poly, int* polysize, Vector* v1, Vector* v2, Vector* v3, int* cut) {
-    return remove_triangle_with<poly_inside_exact, false>(poly, polysize, v1, v2, v3, cut);
+int remove_triangle_exact(Vector* poly, int* corner, int* polysize, int tri[3]) {
+    return remove_triangle_with<poly_inside_exact, false>(poly, corner, polysize, tri);
 }

@@ -15,14 +15,14 @@ int poly_inside_exact(const Vector* poly, int polysize, const Vector* v);
 // compare with the double-precision pi.
 float poly_inside_length(const Vector* poly, int polysize, const Vector* v);
 
-// Cuts one ear off the polygon: on 1, v1 v2 v3 hold the triangle in the
-// polygon's order, its middle corner is gone and polysize is one less (0 after
-// the last triangle). On 0 nothing changed. When cut is given it receives the
-// index of the removed corner, or -1 when the last three corners were taken.
-int remove_triangle(Vector* poly, int* polysize, Vector* v1, Vector* v2, Vector* v3,
-                    int* cut = nullptr);
+// Cuts one ear off the polygon of *polysize corners poly[0, n), whose own
+// corner numbers are corner[0, n) (corner[i] = i for a whole polygon). On 1,
+// tri holds the corner numbers of the triangle cut, in the polygon's order;
+// the ear's middle corner is gone from poly and corner alike and *polysize is
+// one less (0 after the last triangle, when the last three corners are taken
+// together). On 0 nothing changed: no ear is left to cut.
+int remove_triangle(Vector* poly, int* corner, int* polysize, int tri[3]);
 
 // The same with poly_inside_exact for both tests: the reference that
 // remove_triangle must match corner for corner.
-int remove_triangle_exact(Vector* poly, int* polysize, Vector* v1, Vector* v2, Vector* v3,
-                          int* cut = nullptr);
+int remove_triangle_exact(Vector* poly, int* corner, int* polysize, int tri[3]);

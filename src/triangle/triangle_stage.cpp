@@ -23,24 +23,13 @@ void write_triangle_line(output* out, const polygon_item* p, int a, int b, int c
 // Cuts the polygon and writes its triangles.
 void write_triangles(output* out, polygon_item* p)
 {
-    int order[max_corners];
+    int corner[max_corners];
     for (int i = 0; i < p->corners; ++i)
-        order[i] = i;
+        corner[i] = i;
     int polysize = p->corners;
-    Vector v1, v2, v3;
-    int cut = -1;
-    for (;;) {
-        int n = polysize;
-        if (!remove_triangle(p->point, &polysize, &v1, &v2, &v3, &cut))
-            return;
-        if (cut < 0) {
-            write_triangle_line(out, p, order[0], order[1], order[2]);
-            continue;
-        }
-        write_triangle_line(out, p, order[(cut + n - 1) % n], order[cut], order[(cut + 1) % n]);
-        for (int j = cut; j < n - 1; ++j)
-            order[j] = order[j + 1];
-    }
+    int tri[3];
+    while (remove_triangle(p->point, corner, &polysize, tri))
+        write_triangle_line(out, p, tri[0], tri[1], tri[2]);
 }
 
 double seconds_now()
