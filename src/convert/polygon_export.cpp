@@ -22,13 +22,10 @@ void write_face(const conversion* c, output* out, const std::vector<int>& corner
     output_write(out, "\n", 1);
 }
 
-}  // namespace
-
-void format_piece(const conversion* c, std::size_t k, piece_text* out)
+// Walks the faces of piece k once, writing them as the polygon file's text
+// (text given) and as the items the triangle stage reads (chunk given).
+void walk_piece(const conversion* c, std::size_t k, piece_text* text, polygon_chunk* chunk)
 {
-    output_to_buffer(&out->text);
-    out->notes.clear();
-    out->lines.clear();
     std::vector<int> corners;
     std::string bad;
     const long vertex_count = static_cast<long>(c->scan.vertices.size());
@@ -36,50 +33,54 @@ void format_piece(const conversion* c, std::size_t k, piece_text* out)
         const text_segment& g = c->segments[i];
         if (g.title >= 0) {
             std::string_view title = c->scan.names[g.title];
-            output_write(&out->text, title.data(), title.size());
-            output_write(&out->text, "\n", 1);
-            out->lines.push_back(0);
+            if (text) {
+                output_write(&text->text, title.data(), title.size());
+                output_write(&text->text, "\n", 1);
+                text->lines.push_back(0);
+            }
+            if (chunk) {
+                chunk->items.push_back(-1 - static_cast<int>(chunk->names.size()));
+                chunk->names.push_back(title);
+            }
             continue;
         }
         const char* pos = c->text + g.begin;
         const char* end = c->text + g.end;
         unsigned long long line_number = 0;
         std::string_view line;
-        while (next_line(&pos, end, &line)) {
-            if (!line.empty() && line[0] == 'f') {
-                if (read_face_line(&corners, &bad, line, vertex_count))
-                    write_face(c, &out->text, corners);
-                else
-                    out->notes.push_back(face_note{i, line_number, bad});
+        for (; next_line(&pos, end, &line); ++line_number) {
+            if (line.empty() || line[0] != 'f')
+                continue;
+            if (!read_face_line(&corners, &bad, line, vertex_count)) {
+                if (text)
+                    text->notes.push_back(face_note{i, line_number, bad});
+                continue;
             }
-            ++line_number;
+            if (text)
+                write_face(c, &text->text, corners);
+            if (chunk) {
+                chunk->items.push_back(static_cast<int>(corners.size()));
+                chunk->items.insert(chunk->items.end(), corners.begin(), corners.end());
+            }
         }
-        out->lines.push_back(line_number);
+        if (text)
+            text->lines.push_back(line_number);
     }
+}
+
+}  // namespace
+
+void format_piece(const conversion* c, std::size_t k, piece_text* out)
+{
+    output_to_buffer(&out->text);
+    out->notes.clear();
+    out->lines.clear();
+    walk_piece(c, k, out, nullptr);
 }
 
 void piece_polygons(const conversion* c, std::size_t k, polygon_chunk* chunk)
 {
     chunk->items.clear();
     chunk->names.clear();
-    std::vector<int> corners;
-    std::string bad;
-    const long vertex_count = static_cast<long>(c->scan.vertices.size());
-    for (std::size_t i = c->piece_start[k]; i < c->piece_start[k + 1]; ++i) {
-        const text_segment& g = c->segments[i];
-        if (g.title >= 0) {
-            chunk->items.push_back(-1 - static_cast<int>(chunk->names.size()));
-            chunk->names.push_back(c->scan.names[g.title]);
-            continue;
-        }
-        const char* pos = c->text + g.begin;
-        const char* end = c->text + g.end;
-        std::string_view line;
-        while (next_line(&pos, end, &line)) {
-            if (line.empty() || line[0] != 'f' || !read_face_line(&corners, &bad, line, vertex_count))
-                continue;
-            chunk->items.push_back(static_cast<int>(corners.size()));
-            chunk->items.insert(chunk->items.end(), corners.begin(), corners.end());
-        }
-    }
+    walk_piece(c, k, nullptr, chunk);
 }
