@@ -150,8 +150,12 @@ void write_svg(output* out, const view_model* m, const view_picture* p, std::str
     append_xml_text(&s, file_label, view_name_limit);
     s.append("</title>\n");
     // Thin, half-dark edges show every cut on any colour; a triangle without
-    // area is its edges alone, thicker, in its group's colour.
-    s.append("<style>#model polygon{stroke:#000;stroke-opacity:.35;stroke-width:.5;stroke-linejoin:round}"
+    // area is its edges alone, thicker, in its group's colour. Where only
+    // what shows at each pixel is drawn, the triangles are a few pixels
+    // wide, and edges as dark would hide their colour.
+    s.append(p->thinned ? "<style>#model polygon{stroke:#000;stroke-opacity:.12;stroke-width:.3;"
+                        : "<style>#model polygon{stroke:#000;stroke-opacity:.35;stroke-width:.5;");
+    s.append("stroke-linejoin:round}"
              "#model polyline{fill:none;stroke-width:1.5;stroke-linecap:round;stroke-linejoin:round}</style>\n");
     s.append("<defs>");
     std::size_t columns_used = rows == 0 ? 0 : (entries + rows - 1) / rows;

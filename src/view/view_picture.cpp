@@ -110,20 +110,16 @@ void cover_triangle(sample_grid* g, const double* px, const double* py, std::uin
     }
 }
 
-// A triangle without area covers no point between its corners; it claims
-// the cells its corners fall in, where they are still free, so that it
-// shows at least as dots.
-void cover_corners(sample_grid* g, const double* px, const double* py, std::uint32_t t)
+// Claims the cell the point falls in, when it is still free.
+void cover_cell_of(sample_grid* g, double x, double y, std::uint32_t t)
 {
-    for (int c = 0; c < 3; ++c) {
-        double column = std::floor((px[c] - model_left) / g->spacing);
-        double row = std::floor((py[c] - model_top) / g->spacing);
-        if (!(column >= 0 && column < g->columns && row >= 0 && row < g->rows))
-            continue;
-        int ci = static_cast<int>(column), ri = static_cast<int>(row);
-        if (g->owner[static_cast<std::size_t>(ri) * g->columns + ci] == no_owner)
-            claim(g, ri, ci, t);
-    }
+    double column = std::floor((x - model_left) / g->spacing);
+    double row = std::floor((y - model_top) / g->spacing);
+    if (!(column >= 0 && column < g->columns && row >= 0 && row < g->rows))
+        return;
+    int ci = static_cast<int>(column), ri = static_cast<int>(row);
+    if (g->owner[static_cast<std::size_t>(ri) * g->columns + ci] == no_owner)
+        claim(g, ri, ci, t);
 }
 
 enum : std::uint8_t { has_area = 1, smaller_than_cell = 2, on_top = 4 };
@@ -144,10 +140,18 @@ void thin_out(view_picture* p, const view_model* m, const std::vector<double>& d
         double high = std::max({py[0], py[1], py[2]}) - std::min({py[0], py[1], py[2]});
         if (wide < spacing && high < spacing)
             f |= smaller_than_cell;
-        if (f & has_area)
+        // A triangle smaller than a cell may fall between the points: it
+        // takes the cell of its centre instead, so that no detail is lost
+        // unless something nearer covers it. One without area covers no
+        // point between its corners; it takes the cells they fall in.
+        if (f & smaller_than_cell) {
+            cover_cell_of(&g, (px[0] + px[1] + px[2]) / 3, (py[0] + py[1] + py[2]) / 3, t);
+        } else if (f & has_area) {
             cover_triangle(&g, px, py, t);
-        else
-            cover_corners(&g, px, py, t);
+        } else {
+            for (int c = 0; c < 3; ++c)
+                cover_cell_of(&g, px[c], py[c], t);
+        }
     }
     p->shapes.clear();
     p->cells = 0;

@@ -15,9 +15,10 @@
 // pictures: overlap_order.h). Past the limit the picture would grow with
 // the file, so it keeps only what a reader can see: on a grid of sample
 // points, one per pixel at first, only the triangle on top at each point
-// counts. A triangle on top at no point (hidden, or smaller than a pixel
-// between points) is merged into its neighbours; one smaller than a grid
-// cell is drawn as the cells where it is on top, a square each. When even
+// counts. A triangle smaller than a grid cell stands for the cell of its
+// centre and is drawn as that cell's square, when nothing nearer covers the
+// cell's point; so small triangles merge, one per cell. A triangle on top at
+// no point, hidden or merged, is not drawn. When even
 // that comes to more shapes than the limit, the grid spacing doubles. So
 // the picture holds at most the limit's number of shapes, whatever the file.
 

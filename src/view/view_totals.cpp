@@ -29,8 +29,9 @@ std::string totals_line(const view_model* m, const view_picture* p, std::string_
         std::string under = p->spacing == 1 ? std::string("a pixel")
                                             : std::to_string(p->spacing) + " pixels";
         line += "; over " + std::to_string(p->limit) + " triangles: only those on top at " + at +
-                " drawn (" + std::to_string(p->drawn) + "), those under " + under + " as " +
-                count_of(p->cells, "square", "squares");
+                " drawn (" + std::to_string(p->drawn) + ")";
+        if (p->cells > 0)
+            line += ", those under " + under + " as " + count_of(p->cells, "square", "squares");
     }
     return line;
 }
