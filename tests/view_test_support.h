@@ -27,6 +27,7 @@ struct svg_legend_entry {
     std::string name;
     long long count;
     std::uint32_t colour;
+    double x, y;  // the colour's square
 };
 
 struct svg_summary {
@@ -101,14 +102,16 @@ for g in root.iter(ns + "g"):
     if g.get("id") == "legend":
         colour = None
         name = None
+        at = None
         for e in g:
             tag = e.tag[len(ns):]
             if tag == "rect":
                 colour = e.get("fill")
+                at = (e.get("x"), e.get("y"))
             elif e.get("class") == "name":
                 name = "".join(e.itertext())
             elif e.get("class") == "count":
-                say("legend", name, "".join(e.itertext()), colour)
+                say("legend", name, "".join(e.itertext()), colour, at[0], at[1])
             else:
                 say("more", "".join(e.itertext()))
 for t in root.iter(ns + "text"):
@@ -157,8 +160,9 @@ inline svg_summary read_svg(const std::string& dir, const std::string& path)
             while (nums >> v)
                 shape.coords.push_back(v);
             s.shapes.push_back(shape);
-        } else if (f[0] == "legend" && f.size() == 4) {
-            s.legend.push_back(svg_legend_entry{f[1], std::atoll(f[2].c_str()), parse_colour(f[3])});
+        } else if (f[0] == "legend" && f.size() == 6) {
+            s.legend.push_back(svg_legend_entry{f[1], std::atoll(f[2].c_str()), parse_colour(f[3]),
+                                                std::atof(f[4].c_str()), std::atof(f[5].c_str())});
         } else if (f[0] == "more" && f.size() == 2) {
             s.more = f[1];
         } else if (f[0] == "totals" && f.size() == 2) {
