@@ -219,7 +219,15 @@ void build_picture(view_picture* p, const view_model* m, std::size_t limit)
         std::sort(order.begin(), order.end(), [&depth](std::uint32_t a, std::uint32_t b) {
             return depth[a] != depth[b] ? depth[a] > depth[b] : a > b;
         });
-        for (int spacing = 1;; spacing *= 2) {
+        // A grid of many more points than the limit allows shapes would
+        // almost surely be passed over; so the first grid tried is the
+        // finest with at most eight points per shape allowed (one pixel for
+        // the usual limit).
+        int spacing = 1;
+        while (spacing < model_width &&
+               std::ceil(model_width / spacing) * std::ceil(model_height / spacing) > 8.0 * static_cast<double>(limit))
+            spacing *= 2;
+        for (;; spacing *= 2) {
             thin_out(p, m, depth, order, &flags, spacing);
             // A single point is one shape at most: the loop always ends.
             if (p->shapes.size() <= limit || spacing >= model_width)
