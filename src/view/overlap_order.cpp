@@ -24,22 +24,30 @@ double cross(point o, point a, point b)
     return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
 }
 
-// The part of polygon `poly` on the inner side of the edge a-b of a triangle
+// A convex polygon: a triangle cut by three lines has at most six corners.
+// Rounding can make corners near a line fall on alternate sides of it, and
+// each change of side adds a corner: at most half as many again as a cut
+// polygon had, 3, 4, 6 and then 9 corners.
+struct small_polygon {
+    point p[12];
+    int n;
+};
+
+// The part of the polygon on the inner side of the edge a-b of a triangle
 // whose corners turn the way `turn` says (+1 or -1).
-std::vector<point> clip(const std::vector<point>& poly, point a, point b, double turn)
+void clip(const small_polygon* in, point a, point b, double turn, small_polygon* out)
 {
-    std::vector<point> out;
-    for (std::size_t i = 0; i < poly.size(); ++i) {
-        point p = poly[i], q = poly[(i + 1) % poly.size()];
+    out->n = 0;
+    for (int i = 0; i < in->n; ++i) {
+        point p = in->p[i], q = in->p[(i + 1) % in->n];
         double dp = cross(a, b, p) * turn, dq = cross(a, b, q) * turn;
         if (dp >= 0)
-            out.push_back(p);
+            out->p[out->n++] = p;
         if ((dp >= 0) != (dq >= 0)) {
             double t = dp / (dp - dq);
-            out.push_back(point{p.x + t * (q.x - p.x), p.y + t * (q.y - p.y)});
+            out->p[out->n++] = point{p.x + t * (q.x - p.x), p.y + t * (q.y - p.y)};
         }
     }
-    return out;
 }
 
 // A point well inside the overlap of two triangles: the centre of the
@@ -47,15 +55,18 @@ std::vector<point> clip(const std::vector<point>& poly, point a, point b, double
 // square pixel, as triangles that only share an edge do.
 bool overlap_centre(const placed& a, const placed& b, point* centre)
 {
-    std::vector<point> poly = {{a.x[0], a.y[0]}, {a.x[1], a.y[1]}, {a.x[2], a.y[2]}};
+    small_polygon poly{{{a.x[0], a.y[0]}, {a.x[1], a.y[1]}, {a.x[2], a.y[2]}}, 3};
     double turn = b.area2 > 0 ? 1 : -1;
-    for (int e = 0; e < 3 && !poly.empty(); ++e)
-        poly = clip(poly, point{b.x[e], b.y[e]}, point{b.x[(e + 1) % 3], b.y[(e + 1) % 3]}, turn);
-    if (poly.size() < 3)
+    for (int e = 0; e < 3 && poly.n > 0; ++e) {
+        small_polygon cut;
+        clip(&poly, point{b.x[e], b.y[e]}, point{b.x[(e + 1) % 3], b.y[(e + 1) % 3]}, turn, &cut);
+        poly = cut;
+    }
+    if (poly.n < 3)
         return false;
     double area2 = 0, cx = 0, cy = 0;
-    for (std::size_t i = 0; i < poly.size(); ++i) {
-        point p = poly[i], q = poly[(i + 1) % poly.size()];
+    for (int i = 0; i < poly.n; ++i) {
+        point p = poly.p[i], q = poly.p[(i + 1) % poly.n];
         double w = p.x * q.y - q.x * p.y;
         area2 += w;
         cx += (p.x + q.x) * w;
