@@ -28,6 +28,8 @@ seed_corpus() {
       cp "$root"/examples/*.obj "$dir"/ ;;
     fuzz_triangle)
       cp "$root"/tests/fixtures/*.pol "$dir"/ ;;
+    fuzz_view)
+      cp "$root"/tests/fixtures/*.raw "$dir"/ ;;
     fuzz_geometry)
       geometry_seed "$dir/square" 4 0 0 0 1 0 0 1 1 0 0 1 0
       geometry_seed "$dir/square_reversed" 4 0 1 0 1 1 0 1 0 0 0 0 0

@@ -191,6 +191,26 @@ command_result run_command_unprivileged(const std::string& dir, const std::vecto
     fs::remove(copy);
     return r;
 }
+
+command_result run_program(const std::string& dir, const std::string& command,
+                           const std::vector<std::string>& args)
+{
+    return run_in(dir, command, args, false);
+}
+
+command_result run_program_unprivileged(const std::string& dir, const std::string& command,
+                                        const std::vector<std::string>& args)
+{
+    namespace fs = std::filesystem;
+    const fs::path copy = fs::path(dir) / ".program-command";
+    fs::copy_file(command, copy, fs::copy_options::overwrite_existing);
+    fs::permissions(dir, fs::perms::all);
+    fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    command_result r = run_in(dir, copy.string(), args, true);
+    fs::remove(copy);
+    return r;
+}
 #endif
 
 stage_result run_triangle_stage(const std::string& pol)

@@ -40,3 +40,10 @@ stage_result run_triangle_stage(const std::string& pol);
 
 // The title lines every run prints first.
 extern const char* const title_text;
+
+// Runs another built command (such as zobrix-view) in dir, as run_command
+// and run_command_unprivileged run zobrix. POSIX systems only.
+command_result run_program(const std::string& dir, const std::string& command,
+                           const std::vector<std::string>& args);
+command_result run_program_unprivileged(const std::string& dir, const std::string& command,
+                                        const std::vector<std::string>& args);

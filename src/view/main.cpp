@@ -1,0 +1,100 @@
+// zobrix-view: draws a triangle file (.raw) as an SVG picture. This file
+// only drives the run: it names the files, reads, draws and writes, and maps
+// failures to messages and exit status. Messages go to standard output, as
+// the zobrix command's do.
+
+#include "platform/files.h"
+#include "text/dos_text.h"
+#include "io/line_reader.h"
+#include "io/output.h"
+#include "view/picture_name.h"
+#include "view/svg_picture.h"
+#include "view/triangle_text.h"
+#include "view/view_picture.h"
+#include "view/view_totals.h"
+
+#include <cstdio>
+#include <new>
+#include <string>
+
+namespace {
+
+int run(int argc, char** argv)
+{
+    if (argc < 2 || argc > 3) {
+        std::printf("Usage:  zobrix-view file.raw [picture.svg]\n");
+        std::printf("          picture defaults to file.svg\n");
+        return 1;
+    }
+    const std::string raw_name = argv[1];
+    const std::string picture = argc == 3 ? given_picture_name(argv[2]) : default_picture_name(raw_name);
+
+    line_reader in;
+    if (!reader_open(&in, raw_name.c_str(), dos_text_files)) {
+        std::printf("Cannot open triangle file %s\n", raw_name.c_str());
+        return 1;
+    }
+    view_model model;
+    bool read_whole = read_triangle_text(&model, &in);
+    reader_close(&in);
+    if (!read_whole) {
+        std::printf("Error reading %s\n", raw_name.c_str());
+        return 1;
+    }
+    for (long long line : model.bad_line_numbers)
+        std::printf("Line %lld is neither a group name nor nine numbers; skipped.\n", line);
+    long long unnoted = model.bad_lines - static_cast<long long>(model.bad_line_numbers.size());
+    if (unnoted > 0)
+        std::printf("%lld more such line%s skipped.\n", unnoted, unnoted == 1 ? "" : "s");
+    if (model.triangle_lines == 0) {
+        std::printf("No triangle line in %s; no picture written.\n", raw_name.c_str());
+        return 1;
+    }
+
+    // Writing the picture empties its file first: never the triangle file.
+    file_identity raw_id, picture_id;
+    if (path_identify(raw_name.c_str(), &raw_id) && path_identify(picture.c_str(), &picture_id) &&
+        same_file(&raw_id, &picture_id)) {
+        std::printf("Will not write the picture over the triangle file %s\n", picture.c_str());
+        return 1;
+    }
+    if (named_as_triangle_file(picture)) {
+        std::printf("Will not write the picture to %s: a triangle file's name\n", picture.c_str());
+        return 1;
+    }
+
+    view_picture pic;
+    build_picture(&pic, &model, view_triangle_limit);
+    std::string label = own_name(raw_name);
+    std::string totals = totals_line(&model, &pic, label);
+
+    output out;
+    if (!output_open(&out, picture.c_str(), false)) {
+        std::printf("Cannot create picture file %s\n", picture.c_str());
+        return 1;
+    }
+    write_svg(&out, &model, &pic, label, totals);
+    if (!output_close(&out)) {
+        // A cut picture would pass for a whole one. Only a plain file is
+        // removed: the name may be a device such as /dev/full.
+        file_identity id;
+        if (path_identify(picture.c_str(), &id) && id.regular)
+            std::remove(picture.c_str());
+        std::printf("Error writing %s\n", picture.c_str());
+        return 1;
+    }
+    std::printf("%s\nWrote %s\n", totals.c_str(), picture.c_str());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::printf("Not enough memory for the picture.\n");
+        return 1;
+    }
+}

@@ -1,0 +1,130 @@
+#include "view/view_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The view's axes in model coordinates: right (1, 0, 1)/sqrt 2, up
+// (-1, 2, 1)/sqrt 6, toward the viewer (1, 1, -1)/sqrt 3. Square roots and
+// quotients are exact to the last bit on every platform, so every platform
+// places every corner alike.
+struct view_axes {
+    double r2;  // 1/sqrt 2
+    double r6;  // 1/sqrt 6
+    double r3;  // 1/sqrt 3
+    double light[3];  // unit vector toward the light
+};
+
+const view_axes& axes()
+{
+    static const view_axes a = [] {
+        view_axes v{};
+        v.r2 = 1 / std::sqrt(2.0);
+        v.r6 = 1 / std::sqrt(6.0);
+        v.r3 = 1 / std::sqrt(3.0);
+        // The light comes from above, from the front and a little from the
+        // left: tops and fronts are bright, the right-hand sides darker,
+        // so the faces of a box are told apart.
+        const double l[3] = {-0.2, 0.7, -0.7};
+        double len = std::sqrt(l[0] * l[0] + l[1] * l[1] + l[2] * l[2]);
+        for (int i = 0; i < 3; ++i)
+            v.light[i] = l[i] / len;
+        return v;
+    }();
+    return a;
+}
+
+}  // namespace
+
+void project_point(const float* xyz, double* sx, double* sy, double* depth)
+{
+    const view_axes& a = axes();
+    double x = xyz[0], y = xyz[1], z = xyz[2];
+    *sx = (x + z) * a.r2;
+    *sy = (2 * y - x + z) * a.r6;
+    *depth = (x + y - z) * a.r3;
+}
+
+view_frame fit_frame(const std::vector<view_triangle>& triangles)
+{
+    view_frame f{1, 0, 0};
+    if (triangles.empty())
+        return f;
+    double min_x = INFINITY, max_x = -INFINITY, min_y = INFINITY, max_y = -INFINITY;
+    for (const view_triangle& t : triangles) {
+        for (int c = 0; c < 3; ++c) {
+            double sx, sy, depth;
+            project_point(t.corner + 3 * c, &sx, &sy, &depth);
+            min_x = std::min(min_x, sx);
+            max_x = std::max(max_x, sx);
+            min_y = std::min(min_y, sy);
+            max_y = std::max(max_y, sy);
+        }
+    }
+    double wide = max_x - min_x, high = max_y - min_y;
+    if (wide > 0 && high > 0)
+        f.scale = std::min(model_width / wide, model_height / high);
+    else if (wide > 0)
+        f.scale = model_width / wide;
+    else if (high > 0)
+        f.scale = model_height / high;
+    // Halves first: the sum of two extremes could pass the largest double.
+    f.mid_x = min_x / 2 + max_x / 2;
+    f.mid_y = min_y / 2 + max_y / 2;
+    return f;
+}
+
+void place_triangle(const view_frame* f, const view_triangle* t, double* px, double* py)
+{
+    for (int c = 0; c < 3; ++c) {
+        double sx, sy, depth;
+        project_point(t->corner + 3 * c, &sx, &sy, &depth);
+        px[c] = model_left + model_width / 2 + (sx - f->mid_x) * f->scale;
+        py[c] = model_top + model_height / 2 - (sy - f->mid_y) * f->scale;
+    }
+}
+
+void corner_depths(const view_triangle* t, double* depth)
+{
+    for (int c = 0; c < 3; ++c) {
+        double sx, sy;
+        project_point(t->corner + 3 * c, &sx, &sy, &depth[c]);
+    }
+}
+
+double triangle_depth(const view_triangle* t)
+{
+    double sum = 0;
+    for (int c = 0; c < 3; ++c) {
+        double sx, sy, depth;
+        project_point(t->corner + 3 * c, &sx, &sy, &depth);
+        sum += depth;
+    }
+    return sum;
+}
+
+bool triangle_shade(const view_triangle* t, double* shade)
+{
+    const float* p = t->corner;
+    double e1[3], e2[3];
+    for (int i = 0; i < 3; ++i) {
+        e1[i] = static_cast<double>(p[3 + i]) - p[i];
+        e2[i] = static_cast<double>(p[6 + i]) - p[i];
+    }
+    double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                   e1[0] * e2[1] - e1[1] * e2[0]};
+    double n_len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    double e1_len = std::sqrt(e1[0] * e1[0] + e1[1] * e1[1] + e1[2] * e1[2]);
+    double e2_len = std::sqrt(e2[0] * e2[0] + e2[1] * e2[1] + e2[2] * e2[2]);
+    // n_len / (e1_len * e2_len) is the sine of the first corner's angle.
+    // Corners on a line as written come out of their decimal text a float's
+    // rounding (2^-24) off it, which leaves a sine of that order and a normal
+    // pointing anywhere; a margin above it takes them as what they are.
+    if (!(n_len > 0x1p-20 * e1_len * e2_len))
+        return false;
+    const double* l = axes().light;
+    double facing = std::fabs(n[0] * l[0] + n[1] * l[1] + n[2] * l[2]) / n_len;
+    *shade = 0.45 + 0.55 * std::min(facing, 1.0);
+    return true;
+}

@@ -1,0 +1,292 @@
+// End-to-end runs of zobrix-view: triangle file to picture, in a temporary
+// folder, the picture read back by an independent XML parser.
+
+#include "command_helpers.h"
+#include "view_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+command_result run_view(const std::string& dir, const std::vector<std::string>& args)
+{
+    return run_program(dir, ZOBRIX_VIEW_COMMAND, args);
+}
+
+std::string fixture(const char* name)
+{
+    return read_file(std::string(ZOBRIX_SOURCE_DIR) + "/tests/fixtures/" + name);
+}
+
+const char* const usage_text =
+    "Usage:  zobrix-view file.raw [picture.svg]\n"
+    "          picture defaults to file.svg\n";
+
+// The house the zobrix command makes of examples/house.obj.
+TEST(ViewCommand, HousePictureHasEveryTriangleAndTheLegend)
+{
+    std::string dir = make_temp_dir();
+    write_file(dir + "/house.raw", fixture("house.raw"));
+    command_result r = run_view(dir, {"house.raw"});
+    EXPECT_EQ(r.out, "house.raw: 22 triangles in 5 groups\nWrote house.svg\n");
+    EXPECT_EQ(r.status, 0);
+
+    svg_summary svg = read_svg(dir, dir + "/house.svg");
+    ASSERT_TRUE(svg.parsed) << svg.error;
+    EXPECT_EQ(svg.width, 800);
+    EXPECT_EQ(svg.totals, "house.raw: 22 triangles in 5 groups");
+    const std::vector<std::pair<std::string, long long>> groups = {
+        {"front", 6}, {"walls", 6}, {"roof", 6}, {"door", 2}, {"floor", 2}};
+    ASSERT_EQ(svg.legend.size(), groups.size());
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        EXPECT_EQ(svg.legend[i].name, groups[i].first);
+        EXPECT_EQ(svg.legend[i].count, groups[i].second);
+    }
+    // One filled triangle per line of nine numbers, each in a shade of its
+    // group's colour: so many of each colour as the group has triangles.
+    ASSERT_EQ(svg.shapes.size(), 22u);
+    std::vector<long long> per_group(groups.size(), 0);
+    for (const svg_shape& s : svg.shapes) {
+        EXPECT_EQ(s.tag, "polygon");
+        EXPECT_EQ(s.coords.size(), 6u);
+        for (std::size_t i = 0; i < s.coords.size(); ++i) {
+            double limit = i % 2 == 0 ? svg.width : svg.height;
+            EXPECT_TRUE(s.coords[i] >= 0 && s.coords[i] <= limit) << s.coords[i];
+        }
+        int g = shade_of(s.colour, svg.legend);
+        ASSERT_GE(g, 0) << std::hex << s.colour;
+        ++per_group[static_cast<std::size_t>(g)];
+    }
+    for (std::size_t i = 0; i < groups.size(); ++i)
+        EXPECT_EQ(per_group[i], groups[i].second) << groups[i].first;
+}
+
+// The same triangle file gives the same picture, whatever its line ends.
+TEST(ViewCommand, LineEndsDoNotChangeThePicture)
+{
+    std::string dir = make_temp_dir();
+    std::string lf = fixture("house.raw");
+    std::string crlf, cr;
+    for (char c : lf) {
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        cr += c == '\n' ? '\r' : c;
+    }
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"lf", lf}, {"crlf", crlf}, {"cr", cr.substr(0, cr.size() - 1)}};  // the last without its end
+    for (const auto& [folder, text] : files) {
+        std::filesystem::create_directory(dir + "/" + folder);
+        write_file(dir + "/" + folder + "/house.raw", text);
+        ASSERT_EQ(run_view(dir, {folder + "/house.raw"}).status, 0) << folder;
+    }
+    std::string want = read_file(dir + "/lf/house.svg");
+    EXPECT_EQ(read_file(dir + "/crlf/house.svg"), want);
+    EXPECT_EQ(read_file(dir + "/cr/house.svg"), want);
+}
+
+struct name_case {
+    std::vector<std::string> args;
+    const char* input;    // where the triangle file is written
+    const char* picture;  // the picture's name, as the command names it
+};
+
+// Only the file's own name has an extension: a dot in a folder's name is
+// not one, and the picture goes into the folder the argument names.
+TEST(ViewCommand, PictureNames)
+{
+    const std::vector<name_case> cases = {
+        {{"house.raw"}, "house.raw", "house.svg"},
+        {{"house"}, "house", "house.svg"},
+        {{"house.txt"}, "house.txt", "house.svg"},
+        {{"a.v2.raw"}, "a.v2.raw", "a.v2.svg"},
+        {{"./house.raw"}, "house.raw", "./house.svg"},
+        {{"dir.v1/house"}, "dir.v1/house", "dir.v1/house.svg"},
+        {{"dir.v1/house.raw"}, "dir.v1/house.raw", "dir.v1/house.svg"},
+        {{"house.raw", "picture"}, "house.raw", "picture.svg"},
+        {{"house.raw", "dir.v1/picture"}, "house.raw", "dir.v1/picture.svg"},
+        {{"house.raw", "picture.xml"}, "house.raw", "picture.xml"},
+    };
+    for (const name_case& c : cases) {
+        std::string dir = make_temp_dir();
+        std::filesystem::create_directory(dir + "/dir.v1");
+        write_file(dir + "/" + c.input, fixture("house.raw"));
+        command_result r = run_view(dir, c.args);
+        // The totals name the triangle file by its own name.
+        std::string label = std::filesystem::path(c.input).filename().string();
+        EXPECT_EQ(r.out, label + ": 22 triangles in 5 groups\nWrote " + c.picture + "\n") << c.args[0];
+        EXPECT_EQ(r.status, 0) << c.args[0];
+        EXPECT_TRUE(file_exists(dir + "/" + c.picture)) << c.args[0];
+    }
+}
+
+struct bad_case {
+    const char* what;
+    bool has_file;     // whether the triangle file t.raw is written
+    std::string text;  // its bytes
+    std::vector<std::string> args;
+    std::string console;
+    int status;
+    bool picture;  // whether t.svg is written
+};
+
+const char* const triangle_line = "0 0 0 1 0 0 0 1 0\n";
+
+// Input the viewer must refuse or get past. An old t.svg lies in the
+// folder: where no picture is made, it must be left as it was.
+TEST(ViewCommand, BadInput)
+{
+    std::string twelve_bad;
+    for (int i = 0; i < 12; ++i)
+        twelve_bad += "1 2\n";
+    const std::vector<bad_case> cases = {
+        {"no argument", false, "", {}, usage_text, 1, false},
+        {"three arguments", true, "g\n0 0 0 1 0 0 0 1 0\n", {"t.raw", "t.svg", "x"}, usage_text, 1, false},
+        {"missing file", false, "", {"t.raw"}, "Cannot open triangle file t.raw\n", 1, false},
+        {"empty file", true, "", {"t.raw"}, "No triangle line in t.raw; no picture written.\n", 1, false},
+        {"names only", true, "front\nback\n\n", {"t.raw"}, "No triangle line in t.raw; no picture written.\n", 1,
+         false},
+        {"no line of nine numbers", true, "g\n1 2 3\n0 0 0 1 0 0 0 1\n0 0 0 1 0 0 0 1 0 0\n", {"t.raw"},
+         "Line 2 is neither a group name nor nine numbers; skipped.\n"
+         "Line 3 is neither a group name nor nine numbers; skipped.\n"
+         "Line 4 is neither a group name nor nine numbers; skipped.\n"
+         "No triangle line in t.raw; no picture written.\n",
+         1, false},
+        {"lines skipped among triangles", true,
+         "g\n0 0 0 1 0 0 0 1 0\nfront door\n0 0 0 1 0 0 0 1 x\n0 0 0 1 0 0 0 1 --3\n1.5 0 0 1 0 0 0 1,5 0\n"
+         "0 0 0 1 0 0 0 2 0\n",
+         {"t.raw"},
+         "Line 3 is neither a group name nor nine numbers; skipped.\n"
+         "Line 4 is neither a group name nor nine numbers; skipped.\n"
+         "Line 5 is neither a group name nor nine numbers; skipped.\n"
+         "Line 6 is neither a group name nor nine numbers; skipped.\n"
+         "t.raw: 2 triangles in 1 group; 4 lines skipped\nWrote t.svg\n",
+         0, true},
+        {"the first ten skipped lines are named", true, "g\n" + twelve_bad + triangle_line, {"t.raw"},
+         "Line 2 is neither a group name nor nine numbers; skipped.\n"
+         "Line 3 is neither a group name nor nine numbers; skipped.\n"
+         "Line 4 is neither a group name nor nine numbers; skipped.\n"
+         "Line 5 is neither a group name nor nine numbers; skipped.\n"
+         "Line 6 is neither a group name nor nine numbers; skipped.\n"
+         "Line 7 is neither a group name nor nine numbers; skipped.\n"
+         "Line 8 is neither a group name nor nine numbers; skipped.\n"
+         "Line 9 is neither a group name nor nine numbers; skipped.\n"
+         "Line 10 is neither a group name nor nine numbers; skipped.\n"
+         "Line 11 is neither a group name nor nine numbers; skipped.\n"
+         "2 more such lines skipped.\n"
+         "t.raw: 1 triangle in 1 group; 12 lines skipped\nWrote t.svg\n",
+         0, true},
+        {"numbers that are not finite", true,
+         "g\n0 0 0 1 0 0 0 1 0\ninf 0 0 1 0 0 0 1 0\n0 0 0 1 NAN 0 0 1 0\n0 0 0 1 0 0 0 1e999 0\n"
+         "0 0 0 1 0 0 0 -infinity 0\n",
+         {"t.raw"}, "t.raw: 1 triangle in 1 group; 4 left out for a number that is not finite\nWrote t.svg\n", 0,
+         true},
+        {"no finite triangle", true, "g\nnan 0 0 1 0 0 0 1 0\n", {"t.raw"},
+         "t.raw: 0 triangles in 1 group; 1 left out for a number that is not finite\nWrote t.svg\n", 0, true},
+        {"corners on a line", true, "g\n0 0 0 1 1 1 2 2 2\n0 0 0 1 0 0 0 1 0\n5 5 5 5 5 5 5 5 5\n", {"t.raw"},
+         "t.raw: 3 triangles in 1 group; 2 without area, drawn as their edges\nWrote t.svg\n", 0, true},
+        {"picture over the triangle file", true, "g\n0 0 0 1 0 0 0 1 0\n", {"t.raw", "./t.raw"},
+         "Will not write the picture over the triangle file ./t.raw\n", 1, false},
+        {"picture named as a triangle file", true, "g\n0 0 0 1 0 0 0 1 0\n", {"t.raw", "other.RAW"},
+         "Will not write the picture to other.RAW: a triangle file's name\n", 1, false},
+        {"picture in a missing folder", true, "g\n0 0 0 1 0 0 0 1 0\n", {"t.raw", "nowhere/t.svg"},
+         "Cannot create picture file nowhere/t.svg\n", 1, false},
+        {"full disk", true, "g\n0 0 0 1 0 0 0 1 0\n", {"t.raw", "full.svg"}, "Error writing full.svg\n", 1, false},
+    };
+    for (const bad_case& c : cases) {
+        std::string dir = make_temp_dir();
+        if (c.has_file)
+            write_file(dir + "/t.raw", c.text);
+        write_file(dir + "/t.svg", "old picture");
+        // A picture whose writes fail, as on a full disk.
+        ASSERT_EQ(symlink("/dev/full", (dir + "/full.svg").c_str()), 0);
+        command_result r = run_view(dir, c.args);
+        EXPECT_EQ(r.out, c.console) << c.what;
+        EXPECT_EQ(r.status, c.status) << c.what;
+        if (c.has_file) {
+            EXPECT_EQ(read_file(dir + "/t.raw"), c.text) << c.what;
+        }
+        if (!c.picture) {
+            EXPECT_EQ(read_file(dir + "/t.svg"), "old picture") << c.what;
+            continue;
+        }
+        svg_summary svg = read_svg(dir, dir + "/t.svg");
+        EXPECT_TRUE(svg.parsed) << c.what << ": " << svg.error;
+    }
+}
+
+// A folder, and a file the user may not read (run as the user nobody when
+// the tests run as root).
+TEST(ViewCommand, UnreadableTriangleFile)
+{
+    std::string dir = make_temp_dir();
+    std::filesystem::create_directory(dir + "/folder.raw");
+    command_result r = run_view(dir, {"folder.raw"});
+    EXPECT_EQ(r.out, "Cannot open triangle file folder.raw\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(file_exists(dir + "/folder.svg"));
+
+    write_file(dir + "/secret.raw", std::string("g\n") + triangle_line);
+    ASSERT_EQ(chmod((dir + "/secret.raw").c_str(), 0), 0);
+    r = run_program_unprivileged(dir, ZOBRIX_VIEW_COMMAND, {"secret.raw"});
+    EXPECT_EQ(r.out, "Cannot open triangle file secret.raw\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(file_exists(dir + "/secret.svg"));
+}
+
+// Group names are any bytes but white space; the picture holds them as
+// XML text, and what cannot be XML shows as the replacement character.
+// Sections that repeat a name are one group; triangles before any name
+// line form a group of their own.
+TEST(ViewCommand, GroupNamesInTheLegend)
+{
+    std::string dir = make_temp_dir();
+    std::string text = std::string(triangle_line) + "a&b\n" + triangle_line + "<x>\n" + triangle_line +
+                       "q\"'\n" + triangle_line + "caf\xC3\xA9\n" + triangle_line + "\xFF\x01z\n" + triangle_line +
+                       "a&b\n" + triangle_line + "empty\n";
+    write_file(dir + "/t.raw", text);
+    command_result r = run_view(dir, {"t.raw"});
+    EXPECT_EQ(r.out, "t.raw: 7 triangles in 7 groups\nWrote t.svg\n");
+    svg_summary svg = read_svg(dir, dir + "/t.svg");
+    ASSERT_TRUE(svg.parsed) << svg.error;
+    const std::vector<std::pair<std::string, long long>> want = {
+        {"(no name)", 1}, {"a&b", 2}, {"<x>", 1}, {"q\"'", 1},
+        {"caf\xC3\xA9", 1}, {"\xEF\xBF\xBD\xEF\xBF\xBDz", 1}, {"empty", 0}};
+    ASSERT_EQ(svg.legend.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(svg.legend[i].name, want[i].first) << i;
+        EXPECT_EQ(svg.legend[i].count, want[i].second) << i;
+    }
+}
+
+// Past the limit of triangles drawn in full, the picture keeps what shows:
+// a stack of many copies of one triangle is drawn once, and the totals say so.
+TEST(ViewCommand, ManyTrianglesStayBounded)
+{
+    std::string dir = make_temp_dir();
+    std::string text = "stack\n";
+    const int copies = 200001;
+    text.reserve(text.size() + copies * 20);
+    for (int i = 0; i < copies; ++i)
+        text += triangle_line;
+    text += "dot\n5 5 5 5.0001 5 5 5 5.0001 5\n";
+    write_file(dir + "/t.raw", text);
+    command_result r = run_view(dir, {"t.raw"});
+    EXPECT_EQ(r.out,
+              "t.raw: 200002 triangles in 2 groups; over 200000 triangles: only those on top at a pixel drawn "
+              "(2), those under a pixel as 1 square\nWrote t.svg\n");
+    svg_summary svg = read_svg(dir, dir + "/t.svg");
+    ASSERT_TRUE(svg.parsed) << svg.error;
+    ASSERT_EQ(svg.shapes.size(), 2u);
+    EXPECT_EQ(svg.shapes[0].tag, "polygon");
+    EXPECT_EQ(svg.shapes[1].tag, "rect");
+    EXPECT_LT(read_file(dir + "/t.svg").size(), 4096u);
+    EXPECT_EQ(svg.legend[0].count, copies);
+}
+
+}  // namespace

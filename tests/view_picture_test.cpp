@@ -1,0 +1,308 @@
+// The viewer's parts in process: reading the triangle text, names, XML
+// text, and what the picture draws in which order.
+
+#include "view/picture_name.h"
+#include "view/triangle_text.h"
+#include "view/view_geometry.h"
+#include "view/view_picture.h"
+#include "view/xml_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct line_case {
+    std::string line;
+    view_line kind;
+};
+
+TEST(ViewText, WhatALineIs)
+{
+    const std::vector<line_case> cases = {
+        {"", view_line::blank},
+        {" \t ", view_line::blank},
+        {"front", view_line::name},
+        {"  front  ", view_line::name},
+        {"12", view_line::name},  // a group may be named by digits
+        {"0 0 0 1 0 0 0 1 0", view_line::triangle},
+        {"0.000000 0.000000 0.000000 1.500000 0.000000 0.000000 1.500000 2.000000 0.000000 ",
+         view_line::triangle},
+        {"\t-1e3 +2 .5 1. 0x1p3 1e 3 4 5\t", view_line::triangle},  // as "%f" reads each
+        {"inf nan 0 0 0 0 0 0 0", view_line::triangle},             // read, left out later
+        {"front door", view_line::bad},
+        {"0 0 0 1 0 0 0 1", view_line::bad},
+        {"0 0 0 1 0 0 0 1 0 0", view_line::bad},
+        {"0 0 0 1 0 0 0 1 x", view_line::bad},
+        {"0 0 0 1 0 0 0 1 1,5", view_line::bad},  // "%f" would take the 1 alone
+        {"0 0 0 1 0 0 0 1 --3", view_line::bad},
+        {"0 0 0 1 0 0 0 1 infin", view_line::bad},
+    };
+    for (const line_case& c : cases) {
+        std::string_view name;
+        float xyz[9];
+        EXPECT_EQ(classify_view_line(c.line, &name, xyz), c.kind) << '"' << c.line << '"';
+    }
+    std::string_view name;
+    float xyz[9];
+    ASSERT_EQ(classify_view_line("  front  ", &name, xyz), view_line::name);
+    EXPECT_EQ(name, "front");
+    ASSERT_EQ(classify_view_line("\t-1e3 +2 .5 1. 0x1p3 1e 3 4 5", &name, xyz), view_line::triangle);
+    const float want[9] = {-1000, 2, 0.5f, 1, 8, 1, 3, 4, 5};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(xyz[i], want[i]) << i;
+}
+
+view_model read_text(const std::string& text)
+{
+    line_reader in;
+    reader_from_memory(&in, text.data(), text.size());
+    view_model m;
+    EXPECT_TRUE(read_triangle_text(&m, &in));
+    reader_close(&in);
+    return m;
+}
+
+TEST(ViewText, GroupsInFileOrderAndRepeatedSectionsMerged)
+{
+    const std::string t = "0 0 0 1 0 0 0 1 0\n";
+    view_model m = read_text(t + "roof\n" + t + t + "wall\n" + "inf 0 0 1 0 0 0 1 0\n" + "roof\n" + t +
+                             "bad line\n" + "empty\n" + std::string("wall\0ignored after a NUL\n", 25) + t);
+    ASSERT_EQ(m.groups.size(), 4u);
+    EXPECT_FALSE(m.groups[0].named);
+    EXPECT_EQ(m.groups[0].triangles, 1);
+    EXPECT_EQ(m.groups[1].name, "roof");
+    EXPECT_EQ(m.groups[1].triangles, 3);
+    EXPECT_EQ(m.groups[2].name, "wall");
+    EXPECT_EQ(m.groups[2].triangles, 1);
+    EXPECT_EQ(m.groups[3].name, "empty");
+    EXPECT_EQ(m.groups[3].triangles, 0);
+    EXPECT_EQ(m.triangle_lines, 6);
+    EXPECT_EQ(m.not_finite, 1);
+    EXPECT_EQ(m.triangles.size(), 5u);
+    EXPECT_EQ(m.bad_lines, 1);
+    ASSERT_EQ(m.bad_line_numbers.size(), 1u);
+    EXPECT_EQ(m.bad_line_numbers[0], 9);
+    EXPECT_EQ(m.triangles.back().group, 2u);
+}
+
+struct xml_case {
+    std::string text;
+    std::size_t max;
+    std::string want;
+};
+
+TEST(ViewText, XmlText)
+{
+    const std::string fffd = "\xEF\xBF\xBD";
+    const std::vector<xml_case> cases = {
+        {"front", 100, "front"},
+        {"a&b<c>\"d'", 100, "a&amp;b&lt;c&gt;&quot;d&apos;"},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8F\xA0", 100, "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8F\xA0"},
+        {std::string("\x01\x1F\x7F", 3), 100, fffd + fffd + "\x7F"},  // DEL is allowed in XML 1.0
+        {"\xFF\xFE", 100, fffd + fffd},
+        {"\xC3", 100, fffd},                       // cut short
+        {"\xC0\xAF", 100, fffd + fffd},            // overlong
+        {"\xED\xA0\x80", 100, fffd + fffd + fffd},  // a surrogate
+        {"\xEF\xBF\xBE", 100, fffd + fffd + fffd},  // U+FFFE
+        {"\xF4\x90\x80\x80", 100, fffd + fffd + fffd + fffd},  // past U+10FFFF
+        {"abcdef", 3, "abc\xE2\x80\xA6"},
+        {"\xC3\xA9\xC3\xA9\xC3\xA9", 2, "\xC3\xA9\xC3\xA9\xE2\x80\xA6"},  // cut between characters
+        {"abc", 3, "abc"},
+    };
+    for (const xml_case& c : cases) {
+        std::string out;
+        bool cut = append_xml_text(&out, c.text, c.max);
+        EXPECT_EQ(out, c.want) << c.text;
+        EXPECT_EQ(cut, c.want.size() >= 3 && c.want.compare(c.want.size() - 3, 3, "\xE2\x80\xA6") == 0) << c.text;
+    }
+}
+
+struct picture_name_case {
+    const char* arg;
+    const char* want;
+};
+
+TEST(ViewText, DefaultPictureName)
+{
+    const std::vector<picture_name_case> cases = {
+        {"house.raw", "house.svg"},
+        {"house", "house.svg"},
+        {"a.v2.raw", "a.v2.svg"},
+        {"dir.v1/house", "dir.v1/house.svg"},
+        {"../x.y/house.raw", "../x.y/house.svg"},
+#ifdef _WIN32
+        {"dir.v1\\house", "dir.v1\\house.svg"},
+        {"c:house", "c:house.svg"},
+#else
+        {"dir.v1\\house", "dir.svg"},  // a backslash is a name's own byte here
+        {"c:house", "c:house.svg"},
+#endif
+    };
+    for (const picture_name_case& c : cases)
+        EXPECT_EQ(default_picture_name(c.arg), c.want) << c.arg;
+    EXPECT_EQ(given_picture_name("dir.v1/pic"), "dir.v1/pic.svg");
+    EXPECT_EQ(given_picture_name("pic.png"), "pic.png");
+    EXPECT_TRUE(named_as_triangle_file("x/b.RaW"));
+    EXPECT_FALSE(named_as_triangle_file("b.raw.svg"));
+    EXPECT_FALSE(named_as_triangle_file("raw"));
+}
+
+view_triangle tri(std::initializer_list<float> corners, std::uint32_t group = 0)
+{
+    view_triangle t{};
+    int i = 0;
+    for (float v : corners)
+        t.corner[i++] = v;
+    t.group = group;
+    return t;
+}
+
+view_model model_of(const std::vector<view_triangle>& triangles)
+{
+    view_model m{};
+    m.groups.push_back(view_group{"g", true, static_cast<long long>(triangles.size())});
+    m.triangles = triangles;
+    return m;
+}
+
+// A floor and a wall meeting at a corner, whose centres are at the same
+// depth: drawn by centres alone, the floor (later in the file) would cover
+// the wall in front of it.
+TEST(ViewPicture, OverlappingFacesByTheirDepthWhereTheyOverlap)
+{
+    view_model m = model_of({
+        tri({0, 0, 0, 1.5f, 0, 0, 1.5f, 2, 0}),  // the wall at the front
+        tri({0, 0, 0, 4, 0, 3, 4, 0, 0}),        // the floor behind it
+    });
+    ASSERT_EQ(triangle_depth(&m.triangles[0]), triangle_depth(&m.triangles[1]));
+    view_picture p;
+    build_picture(&p, &m, view_triangle_limit);
+    ASSERT_EQ(p.shapes.size(), 2u);
+    EXPECT_EQ(p.shapes[0].triangle, 1u);
+    EXPECT_EQ(p.shapes[1].triangle, 0u);
+}
+
+TEST(ViewPicture, TrianglesWithoutAreaAreEdges)
+{
+    view_model m = model_of({
+        tri({0, 0, 0, 1, 1, 1, 2, 2, 2}),
+        tri({0.1f, 0.2f, 0, 0.3f, 0.6f, 0, 0.7f, 1.4f, 0}),  // on a line as written
+        tri({5, 5, 5, 5, 5, 5, 5, 5, 5}),
+        tri({0, 0, 0, 1, 0, 0, 0, 1e-3f, 0}),  // thin, but a triangle
+    });
+    view_picture p;
+    build_picture(&p, &m, view_triangle_limit);
+    EXPECT_EQ(p.without_area, 3);
+    ASSERT_EQ(p.shapes.size(), 4u);
+    for (const view_shape& s : p.shapes)
+        EXPECT_EQ(s.kind, s.triangle == 3 ? view_shape_kind::triangle : view_shape_kind::edges) << s.triangle;
+}
+
+// Any finite coordinates, the largest floats and the smallest included,
+// land inside the model's part of the picture.
+TEST(ViewPicture, ExtremeCoordinatesFitThePicture)
+{
+    const float big = 3.4e38f, tiny = 1e-44f;
+    const std::vector<std::vector<view_triangle>> models = {
+        {tri({-big, -big, -big, big, big, big, big, -big, big})},
+        {tri({0, 0, 0, tiny, 0, 0, 0, tiny, 0})},
+        {tri({1e6f, 1e6f, 1e6f, 1e6f + 0.125f, 1e6f, 1e6f, 1e6f, 1e6f + 0.125f, 1e6f})},
+        {tri({7, 7, 7, 7, 7, 7, 7, 7, 7})},
+    };
+    for (const std::vector<view_triangle>& triangles : models) {
+        view_model m = model_of(triangles);
+        view_picture p;
+        build_picture(&p, &m, view_triangle_limit);
+        for (const view_triangle& t : m.triangles) {
+            double px[3], py[3];
+            place_triangle(&p.frame, &t, px, py);
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_TRUE(px[c] >= model_left - 1e-6 && px[c] <= model_left + model_width + 1e-6) << px[c];
+                EXPECT_TRUE(py[c] >= model_top - 1e-6 && py[c] <= model_top + model_height + 1e-6) << py[c];
+            }
+        }
+    }
+}
+
+std::vector<view_triangle> random_triangles(std::size_t n, float size, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> at(-100, 100), off(-size, size);
+    std::vector<view_triangle> out;
+    for (std::size_t i = 0; i < n; ++i) {
+        float x = at(rng), y = at(rng), z = at(rng);
+        out.push_back(tri({x, y, z, x + off(rng), y + off(rng), z + off(rng), x + off(rng), y + off(rng),
+                           z + off(rng)},
+                          static_cast<std::uint32_t>(i % 3)));
+    }
+    return out;
+}
+
+// Past the limit the picture holds no more shapes than the limit, each
+// triangle at most once as a shape of its own, and the drawing order is
+// back to front.
+TEST(ViewPicture, PastTheLimitTheShapesStayWithinIt)
+{
+    struct thinning_case {
+        std::size_t triangles;
+        float size;
+        std::size_t limit;
+    };
+    const std::vector<thinning_case> cases = {
+        {5000, 0.05f, 4000},  // below a pixel: squares
+        {5000, 3, 2000},      // a few pixels each
+        {5000, 150, 300},     // large, overlapping: most hidden, the grid coarser
+        {2000, 150, 1},
+    };
+    for (const thinning_case& c : cases) {
+        view_model m = model_of(random_triangles(c.triangles, c.size, 7));
+        m.groups.resize(3, view_group{"g", true, 0});
+        view_picture p;
+        build_picture(&p, &m, c.limit);
+        EXPECT_TRUE(p.thinned);
+        EXPECT_LE(p.shapes.size(), c.limit) << c.size;
+        EXPECT_GT(p.shapes.size(), 0u);
+        std::vector<int> whole(c.triangles, 0);
+        long long cells = 0;
+        for (std::size_t i = 0; i < p.shapes.size(); ++i) {
+            const view_shape& s = p.shapes[i];
+            ASSERT_LT(s.triangle, c.triangles);
+            if (s.kind == view_shape_kind::cell)
+                ++cells;
+            else
+                EXPECT_EQ(++whole[s.triangle], 1);
+            if (i > 0) {
+                EXPECT_LE(p.shapes[i - 1].depth, s.depth);
+            }
+        }
+        EXPECT_EQ(cells, p.cells);
+        EXPECT_LE(p.drawn, static_cast<long long>(p.shapes.size()));
+    }
+}
+
+// Of two triangles over one another, past the limit, the nearer is drawn
+// and the hidden one is not, wherever they are in the file. The far one is
+// the near one moved straight away from the viewer.
+TEST(ViewPicture, PastTheLimitTheTriangleOnTopIsKept)
+{
+    view_triangle near_one = tri({0, 0, 0, 1, 0, 0, 0, 1, 0});
+    view_triangle far_one = tri({-2, -2, 2, -1, -2, 2, -2, -1, 2});
+    for (bool near_first : {true, false}) {
+        view_model m = model_of(near_first ? std::vector<view_triangle>{near_one, far_one}
+                                           : std::vector<view_triangle>{far_one, near_one});
+        view_picture p;
+        build_picture(&p, &m, 1);
+        EXPECT_TRUE(p.thinned);
+        ASSERT_EQ(p.shapes.size(), 1u);
+        EXPECT_EQ(p.shapes[0].triangle, near_first ? 0u : 1u);
+        EXPECT_EQ(p.shapes[0].kind, view_shape_kind::triangle);
+    }
+}
+
+}  // namespace
