@@ -204,8 +204,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Pieces of a few dozen bytes: every cut of a run at a line end, and
     // every piece edge at a name line, must leave the file as it is.
     bool converted = plan_conversion(&c, con.file, text, size, "fuzz", "fuzz.pol", 1 + size % 97);
-    if (converted)
-        write_polygon_file(&c, &out, con.file, 1);
+    if (converted) {
+        pipeline p{};
+        pipeline_start(&p, &c, 1);
+        pipeline_write_polygons(&p, &out, con.file);
+        pipeline_stop(&p);
+    }
     output_flush(&out);
     std::string console = fuzz_console_close(&con);
 

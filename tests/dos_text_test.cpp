@@ -159,7 +159,10 @@ dos_run run_stages_dos(const std::string& dir, const std::string& model)
     EXPECT_TRUE(output_open(&pol, (dir + "/m.pol").c_str(), true));
     conversion c;
     EXPECT_TRUE(plan_conversion(&c, con, text.data, text.size, "m", "m.pol", 1 << 12));
-    write_polygon_file(&c, &pol, con, 1);
+    pipeline p{};
+    pipeline_start(&p, &c, 1);
+    pipeline_write_polygons(&p, &pol, con);
+    pipeline_stop(&p);
     EXPECT_TRUE(output_close(&pol));
     free_model_text(&text);
 

@@ -78,6 +78,14 @@ TEST(StageHandover, TheMemoryRoadRunsOnlyForTheFileJustWritten)
     ASSERT_NE(con, nullptr);
     conversion c;
     ASSERT_TRUE(plan_conversion(&c, con, model.data(), model.size(), "m", "m.pol", 1 << 12));
+    // Its polygon file goes elsewhere: m.pol is the one written above.
+    pipeline p{};
+    pipeline_start(&p, &c, 1);
+    std::string elsewhere;
+    output sink;
+    output_to_memory(&sink, &elsewhere);
+    pipeline_write_polygons(&p, &sink, con);
+    output_close(&sink);
     std::fclose(con);
     written_file written{};
     written.known = path_identify((dir + "/m.pol").c_str(), &written.id);
@@ -87,13 +95,13 @@ TEST(StageHandover, TheMemoryRoadRunsOnlyForTheFileJustWritten)
     char* argv[] = {name, arg.data(), nullptr};
     const run_files files = name_files(2, argv);
 
-    ASSERT_EQ(run_triangle_stage(&files, &c, &written, 1), 0);
+    ASSERT_EQ(run_triangle_stage(&files, &p, &written), 0);
     EXPECT_EQ(read_file(dir + "/m.raw"),
               "a\n0.000000 0.000000 0.000000 2.000000 0.000000 0.000000 0.000000 2.000000 0.000000 \n");
 
     // Changed since it was written (another size): the file is read.
     write_file(dir + "/m.pol", pol + "\n");
-    ASSERT_EQ(run_triangle_stage(&files, &c, &written, 1), 0);
+    ASSERT_EQ(run_triangle_stage(&files, &p, &written), 0);
     EXPECT_EQ(read_file(dir + "/m.raw"),
               "a\n0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000 1.000000 0.000000 \n");
 
@@ -101,7 +109,7 @@ TEST(StageHandover, TheMemoryRoadRunsOnlyForTheFileJustWritten)
     write_file(dir + "/m.pol", pol);
     ASSERT_TRUE(path_identify((dir + "/m.pol").c_str(), &written.id));
     written.known = false;
-    ASSERT_EQ(run_triangle_stage(&files, &c, &written, 1), 0);
+    ASSERT_EQ(run_triangle_stage(&files, &p, &written), 0);
     EXPECT_EQ(read_file(dir + "/m.raw"),
               "a\n0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000 1.000000 0.000000 \n");
 }

@@ -1,136 +1,113 @@
 #include "app/pipeline.h"
 
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-#include <vector>
-
 namespace {
 
-enum class pass { polygons, triangles };
-
-// One piece in flight: what a worker made of it, until it is written.
-struct piece_slot {
-    bool done;
-    piece_text polygons;     // polygon pass
-    polygon_chunk chunk;     // triangle pass
-    output triangles;
-    triangle_report report;
-};
-
-struct pipeline {
-    pass kind;
-    const conversion* conv;
-    output* out;
-    std::FILE* con;                   // polygon pass
-    unsigned long long line_base;     // polygon pass
-    progress* prog;                   // triangle pass
-    std::size_t pieces;
-    std::vector<piece_slot> slots;    // piece k is in slots[k % slots.size()]
-    std::mutex lock;
-    std::condition_variable work_wanted;  // a slot came free
-    std::condition_variable work_done;    // a piece was made
-    std::size_t next_made;            // the next piece a worker takes
-    std::size_t next_written;         // the next piece to write
-};
-
-void make_piece(const pipeline* p, std::size_t k, piece_slot* s)
+void make_job(const pipeline* p, std::size_t j, piece_slot* s)
 {
-    if (p->kind == pass::polygons) {
-        format_piece(p->conv, k, &s->polygons);
+    if (j < p->pieces) {
+        format_piece(p->conv, j, &s->polygons);
         return;
     }
-    piece_polygons(p->conv, k, &s->chunk);
+    piece_polygons(p->conv, j - p->pieces, &s->chunk);
     polygon_source source;
     source_from_chunk(&source, &s->chunk, conversion_vertices(p->conv));
     output_to_buffer(&s->triangles);
     cut_polygons(&source, &s->triangles, &s->report, 0);
 }
 
-void write_piece(pipeline* p, std::size_t k, const piece_slot* s)
-{
-    if (p->kind == pass::polygons) {
-        report_piece(p->conv, k, &s->polygons, p->con, &p->line_base);
-        output_write_block(p->out, s->polygons.text.buf.data(), s->polygons.text.len);
-        return;
-    }
-    tell_report(p->prog, &s->report);
-    output_write_block(p->out, s->triangles.buf.data(), s->triangles.len);
-}
-
 void work(pipeline* p)
 {
     std::unique_lock<std::mutex> held(p->lock);
+    const std::size_t jobs = 2 * p->pieces;
     for (;;) {
-        while (p->next_made < p->pieces && p->next_made >= p->next_written + p->slots.size())
+        while (!p->stopping && p->next_made < jobs && p->next_made >= p->next_written + p->slots.size())
             p->work_wanted.wait(held);
-        if (p->next_made >= p->pieces)
+        if (p->stopping || p->next_made >= jobs)
             return;
-        std::size_t k = p->next_made++;
-        piece_slot* s = &p->slots[k % p->slots.size()];
+        std::size_t j = p->next_made++;
+        piece_slot* s = &p->slots[j % p->slots.size()];
         held.unlock();
-        make_piece(p, k, s);
+        make_job(p, j, s);
         held.lock();
         s->done = true;
         p->work_done.notify_all();
     }
 }
 
-void run_pipeline(pipeline* p, int threads)
+// The next job to write, made: by a worker, or here when there is none.
+piece_slot* next_made(pipeline* p)
 {
-    p->pieces = piece_count(p->conv);
-    if (threads <= 1 || p->pieces <= 1) {
-        p->slots.resize(1);
-        for (std::size_t k = 0; k < p->pieces; ++k) {
-            make_piece(p, k, &p->slots[0]);
-            write_piece(p, k, &p->slots[0]);
-        }
-        return;
+    std::size_t j = p->next_written;
+    piece_slot* s = &p->slots[j % p->slots.size()];
+    if (p->workers.empty()) {
+        make_job(p, j, s);
+        return s;
     }
-    // Two pieces a thread: one being made, one made and waiting to be written.
-    p->slots.resize(2 * static_cast<std::size_t>(threads));
-    p->next_made = 0;
-    p->next_written = 0;
-    std::vector<std::thread> workers;
-    for (int i = 0; i < threads; ++i)
-        workers.emplace_back(work, p);
-    for (std::size_t k = 0; k < p->pieces; ++k) {
-        piece_slot* s = &p->slots[k % p->slots.size()];
-        {
-            std::unique_lock<std::mutex> held(p->lock);
-            while (!s->done)
-                p->work_done.wait(held);
-        }
-        write_piece(p, k, s);
-        {
-            std::lock_guard<std::mutex> held(p->lock);
-            s->done = false;
-            ++p->next_written;
-        }
-        p->work_wanted.notify_all();
+    std::unique_lock<std::mutex> held(p->lock);
+    while (!s->done)
+        p->work_done.wait(held);
+    return s;
+}
+
+void written(pipeline* p, piece_slot* s)
+{
+    {
+        std::lock_guard<std::mutex> held(p->lock);
+        s->done = false;
+        ++p->next_written;
     }
-    for (std::thread& t : workers)
-        t.join();
+    p->work_wanted.notify_all();
 }
 
 }  // namespace
 
-void write_polygon_file(const conversion* c, output* out, std::FILE* con, int threads)
+void pipeline_start(pipeline* p, const conversion* c, int threads)
 {
-    pipeline p{};
-    p.kind = pass::polygons;
-    p.conv = c;
-    p.out = out;
-    p.con = con;
-    run_pipeline(&p, threads);
+    p->conv = c;
+    p->pieces = piece_count(c);
+    p->next_made = 0;
+    p->next_written = 0;
+    p->stopping = false;
+    p->line_base = 0;
+    p->workers.clear();
+    if (threads <= 1 || p->pieces <= 1) {
+        p->slots.resize(1);
+        return;
+    }
+    // Two jobs a thread: one being made, one made and waiting to be written.
+    p->slots.resize(2 * static_cast<std::size_t>(threads));
+    for (int i = 0; i < threads; ++i)
+        p->workers.emplace_back(work, p);
 }
 
-void write_triangle_file(const conversion* c, output* out, progress* prog, int threads)
+void pipeline_write_polygons(pipeline* p, output* out, std::FILE* con)
 {
-    pipeline p{};
-    p.kind = pass::triangles;
-    p.conv = c;
-    p.out = out;
-    p.prog = prog;
-    run_pipeline(&p, threads);
+    for (std::size_t k = 0; k < p->pieces; ++k) {
+        piece_slot* s = next_made(p);
+        report_piece(p->conv, k, &s->polygons, con, &p->line_base);
+        output_write_block(out, s->polygons.text.buf.data(), s->polygons.text.len);
+        written(p, s);
+    }
+}
+
+void pipeline_write_triangles(pipeline* p, output* out, progress* prog)
+{
+    for (std::size_t k = 0; k < p->pieces; ++k) {
+        piece_slot* s = next_made(p);
+        tell_report(prog, &s->report);
+        output_write_block(out, s->triangles.buf.data(), s->triangles.len);
+        written(p, s);
+    }
+}
+
+void pipeline_stop(pipeline* p)
+{
+    {
+        std::lock_guard<std::mutex> held(p->lock);
+        p->stopping = true;
+    }
+    p->work_wanted.notify_all();
+    for (std::thread& t : p->workers)
+        t.join();
+    p->workers.clear();
 }

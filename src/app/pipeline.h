@@ -4,16 +4,52 @@
 #include "io/output.h"
 #include "triangle/triangle_stage.h"
 
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 // Both files made piece by piece on worker threads and written in order by
-// the calling thread, with at most a few pieces in flight, so that the bytes
-// (files and console alike) are those of one thread and memory stays
-// bounded. With one thread no thread is started.
+// the calling thread, so that the bytes (files and console alike) are those
+// of one thread. The jobs run as one sequence, the polygon file's pieces and
+// then the triangle file's, so the workers go on to the triangles while the
+// last of the polygon file is still being written; at most two jobs a
+// thread are in flight, so memory stays bounded. With one thread no thread
+// is started and each job is made when it is written.
 
-// The polygon file, with the conversion's console text.
-void write_polygon_file(const conversion* c, output* out, std::FILE* con, int threads);
+// One job in flight: what a worker made of it, until it is written.
+struct piece_slot {
+    bool done;
+    piece_text polygons;     // a piece of the polygon file
+    polygon_chunk chunk;     // a piece of the triangle file: its polygons,
+    output triangles;        // its text
+    triangle_report report;  // and what the console says of it
+};
 
-// The triangle file from the polygons kept in memory, with the triangle
-// stage's console text.
-void write_triangle_file(const conversion* c, output* out, progress* prog, int threads);
+struct pipeline {
+    const conversion* conv;
+    std::size_t pieces;               // per file; jobs 0 to 2 pieces - 1
+    std::vector<piece_slot> slots;    // job j is in slots[j % slots.size()]
+    std::vector<std::thread> workers;
+    std::mutex lock;
+    std::condition_variable work_wanted;  // a slot came free, or the end
+    std::condition_variable work_done;    // a job was made
+    std::size_t next_made;            // the next job a worker takes
+    std::size_t next_written;         // the next job to write
+    bool stopping;                    // the workers are to end
+    unsigned long long line_base;     // for the conversion's messages
+};
+
+void pipeline_start(pipeline* p, const conversion* c, int threads);
+
+// Writes the polygon file's pieces, with the conversion's console text.
+void pipeline_write_polygons(pipeline* p, output* out, std::FILE* con);
+
+// Writes the triangle file's pieces from the polygons kept in memory, with
+// the triangle stage's console text. Only after pipeline_write_polygons.
+void pipeline_write_triangles(pipeline* p, output* out, progress* prog);
+
+// Ends the workers, whatever is left undone; a pipeline must be stopped
+// before it goes.
+void pipeline_stop(pipeline* p);

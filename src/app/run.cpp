@@ -23,7 +23,7 @@ int fail(const char* format, const std::string& name)
 // The conversion stage's part of the run: plans the conversion of the model
 // text and writes the polygon file.
 int run_conversion(const run_files* files, const char* arg, const model_text* text, conversion* c,
-                   written_file* written, int threads)
+                   written_file* written, pipeline* p, int threads)
 {
     output out;
     if (!output_open(&out, files->polygons.c_str(), dos_text_files))
@@ -34,7 +34,8 @@ int run_conversion(const run_files* files, const char* arg, const model_text* te
         std::printf("Insufficient memory for vertices.\n");
         return 1;
     }
-    write_polygon_file(c, &out, stdout, threads);
+    pipeline_start(p, c, threads);
+    pipeline_write_polygons(p, &out, stdout);
     output_flush(&out);
     note_written_file(written, out.fd);
     if (!output_close(&out))
@@ -44,8 +45,7 @@ int run_conversion(const run_files* files, const char* arg, const model_text* te
 
 }  // namespace
 
-int run_triangle_stage(const run_files* files, const conversion* c, const written_file* written,
-                       int threads)
+int run_triangle_stage(const run_files* files, pipeline* p, const written_file* written)
 {
     line_reader in;
     if (!reader_open(&in, files->polygons.c_str(), dos_text_files))
@@ -67,8 +67,10 @@ int run_triangle_stage(const run_files* files, const conversion* c, const writte
 
     if (memory_stands_for_file(written, in.fd, out.fd)) {
         progress prog = start_progress(stdout, stdout_is_terminal());
-        write_triangle_file(c, &out, &prog, threads);
+        pipeline_write_triangles(p, &out, &prog);
     } else {
+        // What the workers made ahead from memory is not what the file holds.
+        pipeline_stop(p);
         polygon_source source;
         source_from_lines(&source, &in);
         triangulate_polygons(&source, &out, stdout, stdout_is_terminal());
@@ -102,9 +104,11 @@ int run_zobrix(int argc, char** argv)
     const int threads = thread_count(text.size);
     conversion c;
     written_file written{};
-    int status = run_conversion(&files, argv[1], &text, &c, &written, threads);
+    pipeline p{};
+    int status = run_conversion(&files, argv[1], &text, &c, &written, &p, threads);
     if (status == 0)
-        status = run_triangle_stage(&files, &c, &written, threads);
+        status = run_triangle_stage(&files, &p, &written);
+    pipeline_stop(&p);
     free_model_text(&text);
     return status;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/file_names.h"
-#include "convert/conversion.h"
+#include "app/pipeline.h"
 #include "handover/polygon_file.h"
 
 // The whole run of the command: the title, the conversion stage, then the
@@ -9,9 +9,9 @@
 int run_zobrix(int argc, char** argv);
 
 // The triangle stage's part of the run: opens the polygon file and the
-// triangle file, cuts the polygons (taking them from the conversion in
-// memory when the file opened is the one it wrote, else from the file
-// itself) and closes both. Returns the exit status, after the fatal message
-// when it is 1.
-int run_triangle_stage(const run_files* files, const conversion* c, const written_file* written,
-                       int threads);
+// triangle file, cuts the polygons (taking them from the pipeline, which
+// makes them from the conversion in memory, when the file opened is the one
+// written, else from the file itself) and closes both. Returns the exit
+// status, after the fatal message when it is 1. The pipeline has written the
+// polygon file.
+int run_triangle_stage(const run_files* files, pipeline* p, const written_file* written);
