@@ -279,11 +279,12 @@ awk -v order="zobrix zobrix1 tinyobj assimp cat" -v runs="$RUNS" '
     }
     # The median of the ratios of wall times taken in the same round: the
     # slow drift of the machine touches both alike. 0 when no round has both.
-    function paired(a, b, model,    r, k, v) {
+    function paired(a, b, model) { return paired_models(a, model, b, model) }
+    function paired_models(a, ma, b, mb,    r, k, v) {
         k = 0
         for (r = 1; r <= runs; r++)
-            if (((a, model, r) in by_run) && ((b, model, r) in by_run) && by_run[b, model, r] > 0)
-                v[++k] = by_run[a, model, r] / by_run[b, model, r]
+            if (((a, ma, r) in by_run) && ((b, mb, r) in by_run) && by_run[b, mb, r] > 0)
+                v[++k] = by_run[a, ma, r] / by_run[b, mb, r]
         return k ? median_of(v, k) : 0
     }
     function target(figure, value, limit, unit) {
@@ -344,9 +345,7 @@ awk -v order="zobrix zobrix1 tinyobj assimp cat" -v runs="$RUNS" '
         target("ZOBRIX / tinyobjloader harness", paired("zobrix", "tinyobj", "mixed_g50"), 0.167, "")
         target("ZOBRIX / assimp to ASCII STL", paired("zobrix", "assimp", "mixed_g50"), 0.033, "")
         target("ZOBRIX / cat of model and both outputs", paired("zobrix", "cat", "mixed_g50"), 2.0, "")
-        # Different models are not paired by round: the medians.
-        a = "zobrix" SUBSEP "mixed_g1000"; b = "zobrix" SUBSEP "mixed_g1"
-        target("1,000 groups / 1 group", (n[a] && n[b]) ? median(a, 0) / median(b, 0) : 0, 1.1, "")
+        target("1,000 groups / 1 group", paired_models("zobrix", "mixed_g1000", "zobrix", "mixed_g1"), 1.1, "")
         for (m = 1; m <= nm; m++) {
             name = models[m]
             if (name != "mixed_g50" && name != "mixed8x_g50") continue
