@@ -174,22 +174,12 @@ command_result run_in(const std::string& dir, const std::string& command,
 
 command_result run_command(const std::string& dir, const std::vector<std::string>& args)
 {
-    return run_in(dir, ZOBRIX_COMMAND, args, false);
+    return run_program(dir, ZOBRIX_COMMAND, args);
 }
 
 command_result run_command_unprivileged(const std::string& dir, const std::vector<std::string>& args)
 {
-    namespace fs = std::filesystem;
-    // The user must reach the folder and the command: the build folder may
-    // lie where only root can enter, so a copy of the command goes along.
-    const fs::path copy = fs::path(dir) / ".zobrix-command";
-    fs::copy_file(ZOBRIX_COMMAND, copy, fs::copy_options::overwrite_existing);
-    fs::permissions(dir, fs::perms::all);
-    fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec);
-    command_result r = run_in(dir, copy.string(), args, true);
-    fs::remove(copy);
-    return r;
+    return run_program_unprivileged(dir, ZOBRIX_COMMAND, args);
 }
 
 command_result run_program(const std::string& dir, const std::string& command,
@@ -202,6 +192,8 @@ command_result run_program_unprivileged(const std::string& dir, const std::strin
                                         const std::vector<std::string>& args)
 {
     namespace fs = std::filesystem;
+    // The user must reach the folder and the command: the build folder may
+    // lie where only root can enter, so a copy of the command goes along.
     const fs::path copy = fs::path(dir) / ".program-command";
     fs::copy_file(command, copy, fs::copy_options::overwrite_existing);
     fs::permissions(dir, fs::perms::all);

@@ -1,20 +1,6 @@
 #include "app/add_ext.h"
 
-namespace {
-
-// Where the file's own name starts, after its folder part.
-std::size_t own_name_start(const std::string& fname)
-{
-#if defined(_WIN32)
-    const char* separators = "/\\:";
-#else
-    const char* separators = "/";
-#endif
-    std::size_t slash = fname.find_last_of(separators);
-    return slash == std::string::npos ? 0 : slash + 1;
-}
-
-}  // namespace
+#include "text/own_name.h"
 
 void add_ext(std::string* fname, const char* ext, int force)
 {

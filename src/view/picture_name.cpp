@@ -1,17 +1,8 @@
 #include "view/picture_name.h"
 
-namespace {
+#include "text/own_name.h"
 
-std::size_t own_name_start(const std::string& name)
-{
-#if defined(_WIN32)
-    const char* separators = "/\\:";
-#else
-    const char* separators = "/";
-#endif
-    std::size_t slash = name.find_last_of(separators);
-    return slash == std::string::npos ? 0 : slash + 1;
-}
+namespace {
 
 // The last dot of the file's own name, or npos when it has none.
 std::size_t last_dot(const std::string& name)
