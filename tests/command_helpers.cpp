@@ -205,6 +205,18 @@ command_result run_program_unprivileged(const std::string& dir, const std::strin
 }
 #endif
 
+std::string read_and_close(std::FILE* f)
+{
+    std::string text;
+    std::rewind(f);
+    char buf[4096];
+    std::size_t got;
+    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0)
+        text.append(buf, got);
+    std::fclose(f);
+    return text;
+}
+
 stage_result run_triangle_stage(const std::string& pol)
 {
     line_reader in;
@@ -218,12 +230,7 @@ stage_result run_triangle_stage(const std::string& pol)
     polygon_source source;
     source_from_lines(&source, &in);
     triangulate_polygons(&source, &out, con, false);
-    std::rewind(con);
-    char buf[4096];
-    std::size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, con)) > 0)
-        r.console.append(buf, got);
-    std::fclose(con);
+    r.console = read_and_close(con);
     output_close(&out);
     reader_close(&in);
     return r;

@@ -2,6 +2,7 @@
 
 // Helpers for tests that run the built command in a temporary folder.
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ command_result run_command_unprivileged(const std::string& dir, const std::vecto
 // The command as a shell would start it (through the emulator in a cross
 // build), each word quoted. POSIX systems only.
 std::string command_for_shell();
+
+// Everything written to a temporary file (a console stand-in); closes it.
+std::string read_and_close(std::FILE* f);
 
 struct stage_result {
     std::string raw;      // the triangle file

@@ -146,12 +146,7 @@ TEST(Pipeline, PiecesPutTogetherAreTheWhole)
                 all->items.push_back(head < 0 ? head - static_cast<int>(all->names.size()) : head);
             all->names.insert(all->names.end(), chunk.names.begin(), chunk.names.end());
         }
-        std::rewind(con);
-        char buf[4096];
-        std::size_t got;
-        while ((got = std::fread(buf, 1, sizeof buf, con)) > 0)
-            console->append(buf, got);
-        std::fclose(con);
+        *console = read_and_close(con);
     };
     std::string whole_pol, whole_console;
     polygon_chunk whole;

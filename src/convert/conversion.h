@@ -47,8 +47,8 @@ struct conversion {
 
 // Scans the model text and plans its polygon file, printing the reading
 // announcement, the group listing and, when the model can be converted, the
-// allocation and writing lines. pieces_of sets the size of a piece in model
-// text bytes. Returns false, before writing anything, when the model cannot be
+// allocation and writing lines. piece_bytes sets the size of a piece in
+// model text bytes. Returns false, before writing anything, when the model cannot be
 // converted: no vertices, or more than the vertex table holds.
 bool plan_conversion(conversion* c, std::FILE* con, const char* text, std::size_t size,
                      const char* arg, const char* outfile, std::size_t piece_bytes);

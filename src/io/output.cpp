@@ -73,18 +73,20 @@ void output_to_buffer(output* o)
 
 void output_write_block(output* o, const char* p, std::size_t n)
 {
-    if (o->crlf || o->grow || n < o->buf.size() / 2) {
-        // In buffer-sized steps, so that the buffer never grows for it.
-        while (n > 0) {
-            std::size_t step = n < o->buf.size() ? n : o->buf.size();
-            output_write(o, p, step);
-            p += step;
-            n -= step;
-        }
+    // A large block goes straight to the file, past the buffer; line ends
+    // to widen, or a small block, go through it in buffer-sized steps, so
+    // that the buffer never grows for them.
+    if (!o->crlf && !o->grow && n >= o->buf.size() / 2) {
+        output_flush(o);
+        write_out(o, p, n);
         return;
     }
-    output_flush(o);
-    write_out(o, p, n);
+    while (n > 0) {
+        std::size_t step = n < o->buf.size() ? n : o->buf.size();
+        output_write(o, p, step);
+        p += step;
+        n -= step;
+    }
 }
 
 void output_flush(output* o)
