@@ -1,0 +1,115 @@
+#include "platform/temp_files.h"
+
+#include "platform/temp_list.h"
+#include "text/own_name.h"
+
+#include <atomic>
+#include <cstdint>
+#include <fcntl.h>
+#include <io.h>
+#include <mutex>
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+namespace {
+
+std::mutex list_lock;
+bool handler_installed;  // under list_lock
+
+// Set while a file is made and listed: the console's control handler, on
+// a thread of its own, waits so that the new file is removed too.
+std::atomic<bool> creating{false};
+
+void remove_listed()
+{
+    temp_cursor c = temp_list_start();
+    // A file still open for writing goes once the process ends: it was
+    // opened to allow that.
+    while (const char* name = temp_list_next(&c))
+        ::DeleteFileA(name);
+}
+
+BOOL WINAPI on_console_event(DWORD event)
+{
+    switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+        while (creating.load())
+            ::Sleep(1);
+        remove_listed();
+        break;
+    default:
+        break;
+    }
+    // Not handled here: the system's own handler ends the process, as it
+    // would have.
+    return FALSE;
+}
+
+}  // namespace
+
+int temp_file_create(const std::string& target, std::string* name)
+{
+    std::lock_guard<std::mutex> held(list_lock);
+    if (!handler_installed) {
+        ::SetConsoleCtrlHandler(on_console_event, TRUE);
+        handler_installed = true;
+    }
+    std::size_t own = own_name_start(target);
+    const std::string stem = target.substr(0, own) + "." + target.substr(own, 200) + ".";
+
+    creating.store(true);
+    int fd = -1;
+    for (int tries = 0; fd < 0 && tries < 100; ++tries) {
+        LARGE_INTEGER now;
+        ::QueryPerformanceCounter(&now);
+        *name = stem + temp_tag(::GetCurrentProcessId(), static_cast<std::uint64_t>(now.QuadPart));
+        // Shared for deletion, so that the control handler can remove it
+        // while it is open.
+        HANDLE h = ::CreateFileA(name->c_str(), GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            DWORD error = ::GetLastError();
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+                continue;
+            break;
+        }
+        fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), _O_BINARY | _O_WRONLY);
+        if (fd < 0) {
+            ::CloseHandle(h);
+            ::DeleteFileA(name->c_str());
+            break;
+        }
+    }
+    if (fd >= 0)
+        temp_list_add(*name);
+    creating.store(false);
+    return fd;
+}
+
+void temp_file_forget(const std::string& name)
+{
+    std::lock_guard<std::mutex> held(list_lock);
+    temp_list_forget(name);
+}
+
+void temp_file_remove(const std::string& name)
+{
+    ::DeleteFileA(name.c_str());
+    temp_file_forget(name);
+}
+
+void temp_files_remove_all()
+{
+    remove_listed();
+}

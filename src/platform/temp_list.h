@@ -1,0 +1,40 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The list of temporary files that temp_files_posix.cpp and
+// temp_files_windows.cpp keep for their interrupt handlers. A handler reads
+// it on any thread while the others go on, so entries are added whole
+// before they count and are never reused or freed: the handler never reads
+// a name being changed. Adding and forgetting are for one thread at a time.
+
+struct temp_entry {
+    std::atomic<const char*> name;
+    std::atomic<bool> live;
+};
+
+constexpr std::size_t temp_block_entries = 32;
+
+struct temp_block {
+    temp_entry entry[temp_block_entries];
+    std::atomic<temp_block*> next;
+};
+
+void temp_list_add(const std::string& name);
+void temp_list_forget(const std::string& name);
+
+// Walks the names listed, from temp_list_start: nullptr at the end. Safe
+// in a signal handler.
+struct temp_cursor {
+    const temp_block* block;
+    std::size_t at;
+};
+temp_cursor temp_list_start();
+const char* temp_list_next(temp_cursor* c);
+
+// A file name's tag that no other run is likely to pick: six letters or
+// digits from the process number, a count and the clock.
+std::string temp_tag(std::uint64_t process, std::uint64_t clock);
