@@ -47,7 +47,7 @@ void write_crlf(output* o)
 
 bool output_open(output* o, const char* name, bool crlf)
 {
-    int fd = file_create(name);
+    int fd = replacing_open(&o->file, name);
     if (fd < 0)
         return false;
     output_init(o, fd, nullptr, crlf);
@@ -56,6 +56,7 @@ bool output_open(output* o, const char* name, bool crlf)
 
 void output_to_memory(output* o, std::string* sink, bool crlf)
 {
+    o->file = replacing_file{};
     output_init(o, -1, sink, crlf);
 }
 
@@ -100,7 +101,7 @@ void output_flush(output* o)
     o->len = 0;
 }
 
-bool output_close(output* o)
+bool output_close_aside(output* o)
 {
     output_flush(o);
     if (o->fd >= 0 && !file_close(o->fd))
@@ -111,4 +112,31 @@ bool output_close(output* o)
     o->wide.clear();
     o->wide.shrink_to_fit();
     return !o->failed;
+}
+
+const char* output_written_name(const output* o)
+{
+    return replacing_written_name(&o->file);
+}
+
+bool output_place(output* o)
+{
+    return replacing_place(&o->file);
+}
+
+void output_discard(output* o)
+{
+    if (o->fd >= 0)
+        file_close(o->fd);
+    o->fd = -1;
+    o->len = 0;
+    replacing_discard(&o->file);
+}
+
+bool output_close(output* o)
+{
+    if (output_close_aside(o) && output_place(o))
+        return true;
+    replacing_discard(&o->file);
+    return false;
 }

@@ -1,14 +1,18 @@
 #pragma once
 
+#include "io/replacing_file.h"
+
 #include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
 
 // A file written through one large buffer. Every failed write is remembered,
-// so that the close can report a truncated file instead of hiding it.
+// so that the close can report a truncated file instead of hiding it. The
+// file is replaced only when whole (replacing_file.h).
 struct output {
     int fd;              // -1: the bytes go to *sink instead of a file
+    replacing_file file;
     std::string* sink;
     std::vector<char> buf;
     std::size_t len;     // bytes waiting in buf
@@ -18,7 +22,7 @@ struct output {
     bool grow;           // in-memory: buf grows and holds everything written
 };
 
-// Creates the file, or empties it when it exists; false when it cannot.
+// Opens the file to be written whole: false when it cannot be written.
 // With crlf, lines end in CR LF, as the DOS text rule has them.
 bool output_open(output* o, const char* name, bool crlf);
 // Collects everything written in *sink (tests and fuzzing).
@@ -31,8 +35,22 @@ void output_to_buffer(output* o);
 // same as output_write, without holding a large block in the buffer.
 void output_write_block(output* o, const char* p, std::size_t n);
 void output_flush(output* o);
-// Flushes and closes; false when any write or the close itself failed.
+// Flushes and closes, and the file takes its target's place; false when any
+// write, the close itself or the rename failed, and the target then stays
+// as it was.
 bool output_close(output* o);
+
+// For a run with more than one output, which replaces all of them or none:
+// flushes and closes, and the file waits under output_written_name for
+// output_place or output_discard. False when any write or the close failed.
+bool output_close_aside(output* o);
+const char* output_written_name(const output* o);
+// As output_close after output_close_aside.
+bool output_place(output* o);
+// The target stays as it was (closing the file first when it is open).
+void output_discard(output* o);
+// Whether a file stood at the target when the output was opened.
+inline bool output_replaces_a_file(const output* o) { return o->file.existed; }
 
 // Room for n more bytes at the end of the buffer; commit them with output_commit.
 inline char* output_space(output* o, std::size_t n)
