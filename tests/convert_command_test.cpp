@@ -169,12 +169,14 @@ TEST(ConvertCommand, HoldsUpTo32767Vertices)
               "all\n3 32766.000000 0.000000 0.000000 0.000000 0.000000 0.000000 "
               "1.000000 0.000000 0.000000 \n");
 
+    // Refused: the polygon file of the run before stays as it was.
+    const std::string before = read_file(dir + "/big.pol");
     write_file(dir + "/big.obj", vertex_lines(32768) + "g all\nf 1/ 2/ 3/\n");
     r = run_command(dir, {"big"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, std::string(title_text) + "\nReading big for vertex count...\n 0 all\n" +
                          "Insufficient memory for vertices.\n");
-    EXPECT_EQ(read_file(dir + "/big.pol"), "");
+    EXPECT_EQ(read_file(dir + "/big.pol"), before);
 }
 
 TEST(ConvertCommand, ModelWithoutGroupsGivesEmptyFiles)

@@ -94,23 +94,27 @@ TEST(StageHandover, TheMemoryRoadRunsOnlyForTheFileJustWritten)
     char name[] = "zobrix";
     char* argv[] = {name, arg.data(), nullptr};
     const run_files files = name_files(2, argv);
+    // The triangles of the polygon file as the triangle stage reads it.
+    auto triangles = [&]() {
+        output raw;
+        EXPECT_EQ(run_triangle_stage(&files, files.polygons.c_str(), &p, &written, &raw), 0);
+        EXPECT_TRUE(output_place(&raw));
+        return read_file(dir + "/m.raw");
+    };
 
-    ASSERT_EQ(run_triangle_stage(&files, &p, &written), 0);
-    EXPECT_EQ(read_file(dir + "/m.raw"),
+    EXPECT_EQ(triangles(),
               "a\n0.000000 0.000000 0.000000 2.000000 0.000000 0.000000 0.000000 2.000000 0.000000 \n");
 
     // Changed since it was written (another size): the file is read.
     write_file(dir + "/m.pol", pol + "\n");
-    ASSERT_EQ(run_triangle_stage(&files, &p, &written), 0);
-    EXPECT_EQ(read_file(dir + "/m.raw"),
+    EXPECT_EQ(triangles(),
               "a\n0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000 1.000000 0.000000 \n");
 
     // The written file's identity unknown: the file is read.
     write_file(dir + "/m.pol", pol);
     ASSERT_TRUE(path_identify((dir + "/m.pol").c_str(), &written.id));
     written.known = false;
-    ASSERT_EQ(run_triangle_stage(&files, &p, &written), 0);
-    EXPECT_EQ(read_file(dir + "/m.raw"),
+    EXPECT_EQ(triangles(),
               "a\n0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000 1.000000 0.000000 \n");
 }
 

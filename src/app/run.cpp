@@ -5,6 +5,7 @@
 #include "convert/model_file.h"
 #include "io/line_reader.h"
 #include "io/output.h"
+#include "io/replacing_file.h"
 #include "platform/files.h"
 #include "text/dos_text.h"
 #include "triangle/triangle_stage.h"
@@ -20,65 +21,81 @@ int fail(const char* format, const std::string& name)
     return 1;
 }
 
-// The conversion stage's part of the run: plans the conversion of the model
-// text and writes the polygon file.
-int run_conversion(const run_files* files, const char* arg, const model_text* text, conversion* c,
-                   written_file* written, pipeline* p, int threads)
+// A whole output of a run that failed: a file it would replace stays as it
+// was, and where there was none it is left as a run always left it (the
+// empty polygon file after "Insufficient memory for vertices.", the polygon
+// file when the triangle stage cannot start).
+void leave_as_found(output* o)
 {
-    output out;
-    if (!output_open(&out, files->polygons.c_str(), dos_text_files))
+    if (output_replaces_a_file(o))
+        output_discard(o);
+    else
+        output_place(o);
+}
+
+// The conversion stage's part of the run: plans the conversion of the model
+// text and writes the polygon file, closed aside on success (status 0).
+int run_conversion(const run_files* files, const char* arg, const model_text* text, conversion* c,
+                   written_file* written, pipeline* p, int threads, output* out)
+{
+    if (!output_open(out, files->polygons.c_str(), dos_text_files))
         return fail("Cannot open output file %s!\n", files->polygons);
     if (!plan_conversion(c, stdout, text->data, text->size, arg, files->polygons.c_str(),
                          piece_bytes(text->size, threads))) {
-        output_close(&out);
+        if (output_close_aside(out))
+            leave_as_found(out);
+        else
+            output_discard(out);
         std::printf("Insufficient memory for vertices.\n");
         return 1;
     }
     pipeline_start(p, c, threads);
-    pipeline_write_polygons(p, &out, stdout);
-    output_flush(&out);
-    note_written_file(written, out.fd);
-    if (!output_close(&out))
+    pipeline_write_polygons(p, out, stdout);
+    output_flush(out);
+    note_written_file(written, out->fd);
+    if (!output_close_aside(out)) {
+        output_discard(out);
         return fail("Error writing %s\n", files->polygons);
+    }
     return 0;
 }
 
 }  // namespace
 
-int run_triangle_stage(const run_files* files, pipeline* p, const written_file* written)
+int run_triangle_stage(const run_files* files, const char* polygons_written, pipeline* p,
+                       const written_file* written, output* out)
 {
     line_reader in;
-    if (!reader_open(&in, files->polygons.c_str(), dos_text_files))
+    if (!reader_open(&in, polygons_written, dos_text_files))
         return fail("Unable to open input file '%s'\n", files->polygons);
-    // Opening the triangle file would empty the polygon file before a line
-    // of it is read, and the run would end as if there were no polygons.
-    file_identity in_id, out_id;
-    if (file_identify(in.fd, &in_id) && path_identify(files->triangles.c_str(), &out_id) &&
-        same_file(&in_id, &out_id)) {
+    // Writing the triangles over the polygon file would empty it before a
+    // line of it is read, and the run would end as if there were no polygons.
+    if (same_target(files->triangles, files->polygons)) {
         reader_close(&in);
         return fail("Unable to open output file '%s': it is the polygon file\n", files->triangles);
     }
-    output out;
-    if (!output_open(&out, files->triangles.c_str(), dos_text_files)) {
+    if (!output_open(out, files->triangles.c_str(), dos_text_files)) {
         reader_close(&in);
         return fail("Unable to open output file '%s'\n", files->triangles);
     }
     std::printf("Converting polygons to triangles...\n");
 
-    if (memory_stands_for_file(written, in.fd, out.fd)) {
+    if (memory_stands_for_file(written, in.fd, out->fd)) {
         progress prog = start_progress(stdout, stdout_is_terminal());
-        pipeline_write_triangles(p, &out, &prog);
+        pipeline_write_triangles(p, out, &prog);
     } else {
         // What the workers made ahead from memory is not what the file holds.
         pipeline_stop(p);
         polygon_source source;
         source_from_lines(&source, &in);
-        triangulate_polygons(&source, &out, stdout, stdout_is_terminal());
+        triangulate_polygons(&source, out, stdout, stdout_is_terminal());
     }
 
     bool read_failed = in.failed;
     reader_close(&in);
-    bool closed = output_close(&out);
+    bool closed = output_close_aside(out);
+    if (read_failed || !closed)
+        output_discard(out);
     if (read_failed)
         return fail("Error reading %s\n", files->polygons);
     if (!closed)
@@ -99,15 +116,35 @@ int run_zobrix(int argc, char** argv)
     model_text text;
     if (!read_model_file(&text, files.model.c_str(), dos_text_files))
         return fail("Cannot open input file %s!\n", files.model);
+    // The model is never written over, through a link of either kind: the
+    // run would end well, and the model would be lost.
+    int status = 0;
+    if (same_target(files.polygons, files.model))
+        status = fail("Cannot open output file %s: it is the model file!\n", files.polygons);
+    else if (same_target(files.triangles, files.model))
+        status = fail("Unable to open output file '%s': it is the model file\n", files.triangles);
+    if (status != 0) {
+        free_model_text(&text);
+        return status;
+    }
     // The model text stays in memory to the end: the triangle stage's
     // polygons are made again from it, a piece at a time.
     const int threads = thread_count(text.size);
     conversion c;
     written_file written{};
     pipeline p{};
-    int status = run_conversion(&files, argv[1], &text, &c, &written, &p, threads);
-    if (status == 0)
-        status = run_triangle_stage(&files, &p, &written);
+    output polygons, triangles;
+    status = run_conversion(&files, argv[1], &text, &c, &written, &p, threads, &polygons);
+    if (status == 0) {
+        status = run_triangle_stage(&files, output_written_name(&polygons), &p, &written, &triangles);
+        if (status != 0)
+            leave_as_found(&polygons);
+        else if (!output_place(&polygons)) {
+            output_discard(&triangles);
+            status = fail("Error writing %s\n", files.polygons);
+        } else if (!output_place(&triangles))
+            status = fail("Error writing %s\n", files.triangles);
+    }
     pipeline_stop(&p);
     free_model_text(&text);
     return status;

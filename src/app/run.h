@@ -3,15 +3,21 @@
 #include "app/file_names.h"
 #include "app/pipeline.h"
 #include "handover/polygon_file.h"
+#include "io/output.h"
 
 // The whole run of the command: the title, the conversion stage, then the
 // triangle stage. Prints every fatal message and returns the exit status.
+// The polygon file and the triangle file take their places together at the
+// end of a complete run: a run that fails or is cut short leaves the files
+// it found as they were.
 int run_zobrix(int argc, char** argv);
 
-// The triangle stage's part of the run: opens the polygon file and the
-// triangle file, cuts the polygons (taking them from the pipeline, which
-// makes them from the conversion in memory, when the file opened is the one
-// written, else from the file itself) and closes both. Returns the exit
-// status, after the fatal message when it is 1. The pipeline has written the
-// polygon file.
-int run_triangle_stage(const run_files* files, pipeline* p, const written_file* written);
+// The triangle stage's part of the run: reads the polygon file from the name
+// it was written under (polygons_written), opens the triangle file as *out,
+// cuts the polygons (taking them from the pipeline, which makes them from
+// the conversion in memory, when the file opened is the one written, else
+// from the file itself) and closes it aside for output_place. Returns the
+// exit status, after the fatal message when it is 1; the triangle file is
+// then discarded. The pipeline has written the polygon file.
+int run_triangle_stage(const run_files* files, const char* polygons_written, pipeline* p,
+                       const written_file* written, output* out);

@@ -4,6 +4,7 @@
 // the zobrix command's do.
 
 #include "platform/files.h"
+#include "platform/temp_files.h"
 #include "text/dos_text.h"
 #include "io/line_reader.h"
 #include "io/output.h"
@@ -74,12 +75,8 @@ int run(int argc, char** argv)
         return 1;
     }
     write_svg(&out, &model, &pic, label, totals);
+    // A picture cut short never takes the place of the one before.
     if (!output_close(&out)) {
-        // A cut picture would pass for a whole one. Only a plain file is
-        // removed: the name may be a device such as /dev/full.
-        file_identity id;
-        if (path_identify(picture.c_str(), &id) && id.regular)
-            std::remove(picture.c_str());
         std::printf("Error writing %s\n", picture.c_str());
         return 1;
     }
@@ -94,6 +91,8 @@ int main(int argc, char** argv)
     try {
         return run(argc, argv);
     } catch (const std::bad_alloc&) {
+        // A picture begun stays unfinished, and the one before stays.
+        temp_files_remove_all();
         std::printf("Not enough memory for the picture.\n");
         return 1;
     }
