@@ -18,6 +18,7 @@ void reader_init(line_reader* r, int fd, bool dos_text)
     r->begin = 0;
     r->end = 0;
     r->scanned = 0;
+    r->cut = false;
     r->eof = false;
     r->failed = false;
 }
@@ -81,10 +82,23 @@ bool read_line(line_reader* r, std::string_view* line)
             *line = line_text(p, stop);
             r->begin = static_cast<std::size_t>(after_line_end(stop, end) - base);
             r->scanned = 0;
+            r->cut = false;
             return true;
         }
         if (r->eof)
             return false;
+        if (stop == end) {
+            // No line end yet: what follows the line's first NUL up to its
+            // end is never part of it, so it is dropped, the NUL kept.
+            const char* from = p + r->scanned;
+            if (r->cut)
+                stop = from;
+            else if (const void* nul = std::memchr(from, 0, static_cast<std::size_t>(end - from))) {
+                stop = static_cast<const char*>(nul) + 1;
+                r->cut = true;
+            }
+            r->end = static_cast<std::size_t>(stop - base);
+        }
         r->scanned = static_cast<std::size_t>(stop - p);
         reader_fill(r);
     }

@@ -5,13 +5,16 @@
 #include <vector>
 
 // Reads a file line by line through one growing buffer, so a line of any
-// length arrives whole. The same line rule as next_line applies.
+// length arrives whole. The same line rule as next_line applies. A line's
+// text stops at its first NUL byte, so nothing after one is kept: a line of
+// endless NUL bytes costs no more memory than a short one.
 struct line_reader {
     int fd;                  // -1 when the text was handed over in memory
     std::vector<char> buf;
     std::size_t begin;       // first unread byte in buf
     std::size_t end;         // one past the last byte read into buf
     std::size_t scanned;     // bytes after begin already searched for a line end
+    bool cut;                // the line so far holds a NUL, and ends at it
     bool eof;
     bool failed;             // a read from the file failed
     bool dos_text;           // a Ctrl-Z ends the text (dos_text.h)
