@@ -12,7 +12,9 @@
 #include <sstream>
 #include <string_view>
 #ifndef _WIN32
+#include <csignal>
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -125,8 +127,9 @@ namespace {
 
 // Starts command in dir with args, through the emulator in a cross build; as
 // root with unprivileged set, the child first becomes the user nobody.
-command_result run_in(const std::string& dir, const std::string& command,
-                      const std::vector<std::string>& args, bool unprivileged)
+started_program start_in(const std::string& dir, const std::string& command,
+                         const std::vector<std::string>& args, bool unprivileged,
+                         const start_options& options)
 {
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0)
@@ -144,6 +147,12 @@ command_result run_in(const std::string& dir, const std::string& command,
             if (setgroups(0, nullptr) != 0 || setgid(nogroup) != 0 || setuid(nobody) != 0)
                 _exit(125);
         }
+        if (options.file_size_limit >= 0) {
+            struct rlimit limit;
+            limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.file_size_limit);
+            if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                _exit(124);
+        }
         // A cross build's command runs through the emulator that runs the
         // tests: the system itself may not know how to start it.
         std::vector<std::string> words = emulator_words();
@@ -157,20 +166,40 @@ command_result run_in(const std::string& dir, const std::string& command,
         _exit(127);
     }
     ::close(pipe_fds[1]);
-    command_result r{{}, -1};
-    char buf[65536];
-    ssize_t got;
-    while ((got = ::read(pipe_fds[0], buf, sizeof buf)) > 0)
-        r.out.append(buf, static_cast<std::size_t>(got));
-    ::close(pipe_fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status))
-        r.status = WEXITSTATUS(status);
-    return r;
+    return started_program{pid, pipe_fds[0]};
+}
+
+command_result run_in(const std::string& dir, const std::string& command,
+                      const std::vector<std::string>& args, bool unprivileged)
+{
+    started_program p = start_in(dir, command, args, unprivileged, start_options{});
+    return finish_program(&p);
 }
 
 }  // namespace
+
+started_program start_program(const std::string& dir, const std::string& command,
+                              const std::vector<std::string>& args, const start_options& options)
+{
+    return start_in(dir, command, args, false, options);
+}
+
+command_result finish_program(started_program* p)
+{
+    command_result r{{}, -1, 0};
+    char buf[65536];
+    ssize_t got;
+    while ((got = ::read(p->out_fd, buf, sizeof buf)) > 0)
+        r.out.append(buf, static_cast<std::size_t>(got));
+    ::close(p->out_fd);
+    int status = 0;
+    waitpid(p->pid, &status, 0);
+    if (WIFEXITED(status))
+        r.status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        r.signal = WTERMSIG(status);
+    return r;
+}
 
 command_result run_command(const std::string& dir, const std::vector<std::string>& args)
 {

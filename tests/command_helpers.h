@@ -9,6 +9,7 @@
 struct command_result {
     std::string out;  // everything the command printed on standard output
     int status;       // exit status, or -1 when it did not exit normally
+    int signal;       // the signal that ended it, or 0
 };
 
 // A new empty folder under the system's temporary folder.
@@ -51,3 +52,20 @@ command_result run_program(const std::string& dir, const std::string& command,
                            const std::vector<std::string>& args);
 command_result run_program_unprivileged(const std::string& dir, const std::string& command,
                                         const std::vector<std::string>& args);
+
+// A command started in dir (as run_program starts it) and left running:
+// its standard output is a pipe that nobody reads until finish_program, so
+// it stops once it has printed a pipe's worth. POSIX systems only.
+struct started_program {
+    int pid;
+    int out_fd;
+};
+struct start_options {
+    // With a limit, writing a file past that many bytes fails, as on a full
+    // disk (the limit's signal is ignored).
+    long long file_size_limit = -1;
+};
+started_program start_program(const std::string& dir, const std::string& command,
+                              const std::vector<std::string>& args, const start_options& options = {});
+// Reads the rest of its output and waits for it to end.
+command_result finish_program(started_program* p);
