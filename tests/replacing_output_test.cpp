@@ -2,6 +2,7 @@
 // run only where the command can be started the POSIX way).
 
 #include "command_helpers.h"
+#include "io/line_reader.h"
 #include "io/output.h"
 #include "io/replacing_file.h"
 #include "platform/files.h"
@@ -72,18 +73,26 @@ TEST(ReplacingOutput, DiscardedOrCutShortTheEarlierFileStays)
         EXPECT_EQ(listing(dir), std::set<std::string>{"t.raw"});
     }
 
-    // What an interrupt does to every file still being written: gone once
-    // the process lets go of it (on Windows a file open is removed then).
-    output o;
+    // What an interrupt does to every file still being written, or written
+    // aside and being read: gone once the process lets go of it (on Windows
+    // an open file is removed then).
+    output o, p;
     ASSERT_TRUE(output_open(&o, target.c_str(), false));
     write_text(&o, "new\n");
     output_flush(&o);
+    ASSERT_TRUE(output_open(&p, (dir + "/t.pol").c_str(), false));
+    write_text(&p, "new\n");
+    ASSERT_TRUE(output_close_aside(&p));
+    line_reader in;
+    ASSERT_TRUE(reader_open(&in, output_written_name(&p), false));
     temp_files_remove_all();
     file_close(o.fd);
     o.fd = -1;
+    reader_close(&in);
     EXPECT_EQ(read_file(target), "old\n");
     EXPECT_EQ(listing(dir), std::set<std::string>{"t.raw"});
     output_discard(&o);
+    output_discard(&p);
 }
 
 TEST(ReplacingOutput, AFolderCannotBeWritten)

@@ -7,7 +7,8 @@
 # generated models (general polygons, concave ones, degenerate ones), and
 # every file and console text must match the native build's byte for byte:
 # aarch64's exactly, Windows' with CR LF line ends. A DOS copy of the house,
-# ended by a Ctrl-Z and followed by junk, must give the same on Windows.
+# ended by a Ctrl-Z and followed by junk, must give the same on Windows, and
+# a Ctrl-C in either stage must leave the earlier files there.
 #
 #   tools/cross.sh [NATIVE_BUILD]   (default build/, which must hold zobrix)
 set -euo pipefail
@@ -119,6 +120,34 @@ else
     echo "house, DOS copy: the Windows build writes other files" >&2
     failed=1
   fi
+  # Ctrl-C in each stage (wine turns SIGINT into the console's Ctrl-C) of
+  # a run on a model big enough to take seconds: the earlier files stay byte
+  # for byte and nothing else is left.
+  "$work/make_model" "$models/big.obj" 1000000 50 mixed 13 > /dev/null
+  interrupt_stage() {
+    local stage=$1 dir="$work/windows-interrupt-$1"
+    mkdir -p "$dir"
+    ln "$models/big.obj" "$dir/m.obj"
+    printf 'old polygons\n' > "$dir/m.pol"
+    printf 'old triangles\n' > "$dir/m.raw"
+    (cd "$dir" && exec env --default-signal=INT "$wine" "$root/build-windows/zobrix.exe" m > "$dir.out") &
+    local pid=$!
+    while ! ls -A "$dir" | grep -q "^\.m\.$stage\." && [ ! -s "$dir.status" ]; do
+      sleep 0.02
+    done
+    kill -INT "$pid" 2> /dev/null || true
+    wait "$pid" || true
+    [ "$(cat "$dir/m.pol")" = "old polygons" ] && [ "$(cat "$dir/m.raw")" = "old triangles" ] &&
+      [ "$(ls -A "$dir" | tr '\n' ' ')" = "m.obj m.pol m.raw " ]
+  }
+  for stage in pol raw; do
+    if interrupt_stage "$stage"; then
+      echo "Ctrl-C while the .$stage file is written: the earlier files stay"
+    else
+      echo "Ctrl-C while the .$stage file is written: the Windows build leaves other files" >&2
+      failed=1
+    fi
+  done
   # The wine server would linger a while after the last program.
   wineserver -k 2> /dev/null || true
 fi

@@ -68,9 +68,17 @@ bool identity_of(HANDLE h, file_identity* id)
 
 int file_open_read(const char* name, file_identity* id)
 {
-    int fd = ::_open(name, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-    if (fd < 0)
+    // Open to its removal meanwhile: an interrupt removes the polygon file
+    // written aside while the triangle stage reads it.
+    HANDLE h = ::CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
         return -1;
+    int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        ::CloseHandle(h);
+        return -1;
+    }
     struct _stat64 st;
     if (::_fstat64(fd, &st) != 0 || (st.st_mode & _S_IFMT) == _S_IFDIR) {
         ::_close(fd);
