@@ -1,6 +1,7 @@
 #include "io/output.h"
 
 #include "platform/files.h"
+#include "platform/replace.h"
 
 namespace {
 
@@ -104,6 +105,12 @@ void output_flush(output* o)
 bool output_close_aside(output* o)
 {
     output_flush(o);
+    // Renamed over a file, the new file's data is written out first on some
+    // file systems (ext4, so that a power loss leaves the old file or the
+    // new one): started now, that overlaps the work still to do instead of
+    // holding up the rename.
+    if (o->fd >= 0 && o->file.existed && !o->file.temp.empty())
+        file_start_writeback(o->fd);
     if (o->fd >= 0 && !file_close(o->fd))
         o->failed = true;
     o->fd = -1;

@@ -28,3 +28,6 @@ bool file_rename_over(const char* from, const char* to);
 // Whether two own names (without their folders) name one file in one
 // folder: byte for byte on Linux, letters of either case on Windows.
 bool same_own_name(const std::string& a, const std::string& b);
+
+// Starts writing the file's data to disk, without waiting for it.
+void file_start_writeback(int fd);

@@ -65,6 +65,15 @@ void file_copy_access(int fd, const char* name)
     (void)::fchmod(fd, old.st_mode & 07777);
 }
 
+void file_start_writeback(int fd)
+{
+#ifdef __linux__
+    (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd;
+#endif
+}
+
 bool file_rename_over(const char* from, const char* to)
 {
     return std::rename(from, to) == 0;

@@ -43,6 +43,11 @@ void file_copy_access(int, const char*)
     // that could be written; rights come from the folder, as for any new file.
 }
 
+void file_start_writeback(int)
+{
+    // Windows writes a renamed file's data when it chooses.
+}
+
 bool file_rename_over(const char* from, const char* to)
 {
     return ::MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
