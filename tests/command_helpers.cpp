@@ -131,11 +131,16 @@ command_result run_in(const std::string& dir, const std::string& command,
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0)
         std::abort();
+    // Standard error goes to a file, read once the command has ended.
+    std::FILE* err = std::tmpfile();
+    if (!err)
+        std::abort();
     pid_t pid = fork();
     if (pid == 0) {
         ::close(pipe_fds[0]);
         ::dup2(pipe_fds[1], STDOUT_FILENO);
         ::close(pipe_fds[1]);
+        ::dup2(fileno(err), STDERR_FILENO);
         if (chdir(dir.c_str()) != 0)
             _exit(126);
         if (unprivileged && geteuid() == 0) {
@@ -157,7 +162,7 @@ command_result run_in(const std::string& dir, const std::string& command,
         _exit(127);
     }
     ::close(pipe_fds[1]);
-    command_result r{{}, -1};
+    command_result r{{}, -1, {}};
     char buf[65536];
     ssize_t got;
     while ((got = ::read(pipe_fds[0], buf, sizeof buf)) > 0)
@@ -167,6 +172,9 @@ command_result run_in(const std::string& dir, const std::string& command,
     waitpid(pid, &status, 0);
     if (WIFEXITED(status))
         r.status = WEXITSTATUS(status);
+    r.err = read_and_close(err);
+    // Shown in the test's log too: a sanitizer's report lands there.
+    std::fputs(r.err.c_str(), stderr);
     return r;
 }
 

@@ -9,6 +9,7 @@
 struct command_result {
     std::string out;  // everything the command printed on standard output
     int status;       // exit status, or -1 when it did not exit normally
+    std::string err;  // everything it printed on standard error
 };
 
 // A new empty folder under the system's temporary folder.

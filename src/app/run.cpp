@@ -1,5 +1,6 @@
 #include "app/run.h"
 
+#include "app/face_notes.h"
 #include "app/pipeline.h"
 #include "app/thread_count.h"
 #include "convert/model_file.h"
@@ -28,14 +29,19 @@ int run_conversion(const run_files* files, const char* arg, const model_text* te
     output out;
     if (!output_open(&out, files->polygons.c_str(), dos_text_files))
         return fail("Cannot open output file %s!\n", files->polygons);
-    if (!plan_conversion(c, stdout, text->data, text->size, arg, files->polygons.c_str(),
-                         piece_bytes(text->size, threads))) {
+    bool planned = plan_conversion(c, stdout, text->data, text->size, arg, files->polygons.c_str(),
+                                   piece_bytes(text->size, threads));
+    if (c->scan.group_list.empty() && c->scan.face_lines > 0)
+        note_faces_without_group(stderr, files->model, c->scan.face_lines);
+    if (!planned) {
         output_close(&out);
         std::printf("Insufficient memory for vertices.\n");
         return 1;
     }
     pipeline_start(p, c, threads);
     pipeline_write_polygons(p, &out, stdout);
+    if (p->short_faces > 0)
+        note_short_faces(stderr, files->model, p->short_faces);
     output_flush(&out);
     note_written_file(written, out.fd);
     if (!output_close(&out))

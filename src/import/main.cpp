@@ -32,6 +32,12 @@ namespace {
 // is refused.
 const char* const header_mark = "# zobrix-import";
 
+// "1 face", "2 faces".
+std::string counted(unsigned long long n, const char* one, const char* many)
+{
+    return std::string(decimal(n).text) + " " + (n == 1 ? one : many);
+}
+
 int fail(const char* format, const std::string& name)
 {
     std::printf(format, name.c_str());
@@ -191,13 +197,14 @@ int run(int argc, char** argv)
             return fail("Will not write over %s: it was not made by zobrix-import\n", files[k]);
     }
 
-    std::printf("Read %s: %s vertices, %s faces.\n", model.c_str(), decimal(vertex_count(&m)).text,
-                decimal(m.faces_read).text);
+    std::printf("Read %s: %s, %s.\n", model.c_str(),
+                counted(vertex_count(&m), "vertex", "vertices").c_str(),
+                counted(m.faces_read, "face", "faces").c_str());
     for (const line_problem& p : m.problems.shown)
         std::printf("Line %s: %s\n", decimal(p.line).text, p.text.c_str());
     if (m.problems.count > m.problems.shown.size())
-        std::printf("%s more lines with problems like these.\n",
-                    decimal(m.problems.count - m.problems.shown.size()).text);
+        std::printf("%s with problems like these.\n",
+                    counted(m.problems.count - m.problems.shown.size(), "more line", "more lines").c_str());
 
     std::string model_group = group_word(model_stem(model));
     if (model_group.empty())
@@ -213,17 +220,18 @@ int run(int argc, char** argv)
                     decimal(max_vertices).text, decimal(parts.size()).text);
     std::size_t big = 0;
     for (std::size_t k = 0; k < parts.size(); ++k) {
-        std::printf("Wrote %s: %s vertices, %s faces, %s group%s.\n", files[k].c_str(),
-                    decimal(totals[k].vertices).text, decimal(totals[k].faces).text,
-                    decimal(totals[k].groups).text, totals[k].groups == 1 ? "" : "s");
+        std::printf("Wrote %s: %s, %s, %s.\n", files[k].c_str(),
+                    counted(totals[k].vertices, "vertex", "vertices").c_str(),
+                    counted(totals[k].faces, "face", "faces").c_str(),
+                    counted(totals[k].groups, "group", "groups").c_str());
         big += totals[k].big_faces;
     }
     std::string left = left_out_text(&m);
     if (!left.empty())
         std::printf("%s\n", left.c_str());
     if (big > 0)
-        std::printf("Kept %s face%s of more than %d corners, which zobrix reports and skips.\n",
-                    decimal(big).text, big == 1 ? "" : "s", max_corners);
+        std::printf("Kept %s of more than %d corners, which zobrix reports and skips.\n",
+                    counted(big, "face", "faces").c_str(), max_corners);
     if (face_count(&m) == 0) {
         std::printf("No face to convert.\n");
         return 0;
