@@ -110,9 +110,14 @@ bool file_exists(const std::string& path)
 
 std::string command_for_shell()
 {
+    return program_for_shell(ZOBRIX_COMMAND);
+}
+
+std::string program_for_shell(const std::string& command)
+{
     std::string line;
     std::vector<std::string> words = emulator_words();
-    words.push_back(ZOBRIX_COMMAND);
+    words.push_back(command);
     for (const std::string& w : words) {
         line += line.empty() ? "'" : " '";
         for (char c : w) line += c == '\'' ? std::string("'\\''") : std::string(1, c);

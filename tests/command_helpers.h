@@ -31,6 +31,8 @@ command_result run_command_unprivileged(const std::string& dir, const std::vecto
 // The command as a shell would start it (through the emulator in a cross
 // build), each word quoted. POSIX systems only.
 std::string command_for_shell();
+// Another built command (such as zobrix-import) the same way.
+std::string program_for_shell(const std::string& command);
 
 // Everything written to a temporary file (a console stand-in); closes it.
 std::string read_and_close(std::FILE* f);

@@ -5,7 +5,8 @@
 #   tests, run under wine when wine is installed.
 # Both write the polygon and triangle files of the example house and of
 # generated models (general polygons, concave ones, degenerate ones), and
-# every file and console text must match the native build's byte for byte:
+# import standard OBJ files, and every file and console text must match the
+# native build's byte for byte:
 # aarch64's exactly, Windows' with CR LF line ends. A DOS copy of the house,
 # ended by a Ctrl-Z and followed by junk, must give the same on Windows.
 #
@@ -15,6 +16,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=${JOBS:-2}
 native="$root/${1:-build}/zobrix"
+native_import="$root/${1:-build}/zobrix-import"
 [ -x "$native" ] || { echo "no native command at $native" >&2; exit 1; }
 
 echo "== aarch64: build and test suite under qemu"
@@ -53,6 +55,11 @@ cp examples/house.obj "$models/house.obj"
 "$work/make_model" "$models/triangles.obj" 3000 3 triangles 12 > /dev/null
 bash tools/odd_model.sh 3000 1 > "$models/odd.obj"
 bash tools/odd_model.sh 5000 2 > "$models/odder.obj"
+# Standard OBJ files for the importer: the tile, and the mixed model's faces
+# without their slashes, every other one counting back.
+cp examples/tile_standard.obj "$models/tile.obj"
+perl -ne 'if (/^v /) { $v++ } if (/^f /) { s#(\d+)/\S*#$n++ % 2 ? $1 - $v - 1 : $1#ge } print' \
+  "$models/mixed.obj" > "$models/standard.obj"
 
 # Runs a build's command on model NAME (from folder FROM) in folder OUT.
 run_model() {
@@ -83,6 +90,20 @@ same_files() {
   return $ok
 }
 
+# Runs a build's importer on model NAME (from folder FROM) in folder OUT;
+# its file and console text go where run_model's would, to be compared.
+run_import() {
+  local out=$1 from=$2 name=$3
+  shift 3
+  mkdir -p "$out"
+  cp "$from/$name.obj" "$out/$name.obj"
+  local status=0
+  (cd "$out" && "$@" "$name.obj" > "$name.out" < /dev/null) || status=$?
+  echo "$status" > "$out/$name.status"
+  mv "$out/${name}_z.obj" "$out/$name.pol"
+  : > "$out/$name.raw"
+}
+
 failed=0
 echo "== native and aarch64 files"
 for m in house mixed triangles odd odder; do
@@ -92,6 +113,17 @@ for m in house mixed triangles odd odder; do
     echo "$m: same"
   else
     echo "$m: the aarch64 build writes other files" >&2
+    failed=1
+  fi
+done
+for m in tile standard; do
+  run_import "$work/native-import" "$models" "$m" "$native_import"
+  run_import "$work/aarch64-import" "$models" "$m" qemu-aarch64 -L /usr/aarch64-linux-gnu \
+    "$root/build-aarch64/zobrix-import"
+  if same_files "$work/native-import" "$work/aarch64-import" "$m"; then
+    echo "$m, imported: same"
+  else
+    echo "$m: the aarch64 build imports it otherwise" >&2
     failed=1
   fi
 done
@@ -106,6 +138,15 @@ else
       echo "$m: same, in CR LF"
     else
       echo "$m: the Windows build writes other files" >&2
+      failed=1
+    fi
+  done
+  for m in tile standard; do
+    run_import "$work/windows-import" "$models" "$m" "$wine" "$root/build-windows/zobrix-import.exe"
+    if same_files "$work/native-import" "$work/windows-import" "$m" crlf; then
+      echo "$m, imported: same, in CR LF"
+    else
+      echo "$m: the Windows build imports it otherwise" >&2
       failed=1
     fi
   done

@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j2 --target zobrix zobrix-view
+cmake --build build -j2 --target zobrix zobrix-view zobrix-import
 cd examples
 ../build/zobrix house
 echo "Wrote examples/house.pol and examples/house.raw"
