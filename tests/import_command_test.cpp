@@ -452,3 +452,28 @@ TEST(ImportCommand, ZobrixNotesFacesThatGoNowhere)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ImportCommand, HelpAndVersion)
+{
+    const std::string dir = make_temp_dir();
+    command_result r = run_import(dir, {"--help"});
+    EXPECT_EQ(r.out,
+              "Usage:  zobrix-import model.obj [out]\n"
+              "          out defaults to model_z.obj\n"
+              "        zobrix-import --help | --version\n"
+              "Writes the standard OBJ model in the dialect zobrix reads, in parts of at most\n"
+              "32767 vertices when it has more. See zobrix-import(1).\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(run_import(dir, {"-h"}).out, r.out);
+    r = run_import(dir, {"--version"});
+    EXPECT_EQ(r.out, std::string("zobrix-import ") + ZOBRIX_VERSION + "\n");
+    EXPECT_EQ(r.status, 0);
+    write_file(dir + "/--version", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    r = run_import(dir, {"./--version"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(file_exists(dir + "/--version=_z.obj"));
+}
+
+}  // namespace

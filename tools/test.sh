@@ -39,19 +39,19 @@ step() {
 
 step bash tools/deps.sh
 
-if step cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DZOBRIX_ACOS_CHECK=ON &&
+if step cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DZOBRIX_TESTS=ON -DZOBRIX_ACOS_CHECK=ON &&
    step cmake --build build -j"$jobs"; then
   step ctest --test-dir build --output-on-failure -j"$jobs"
 fi
 
-if step cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOBRIX_SANITIZE=ON &&
+if step cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOBRIX_TESTS=ON -DZOBRIX_SANITIZE=ON &&
    step cmake --build build-sanitize -j"$jobs"; then
   step ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
 fi
 
 # The threaded runs under ThreadSanitizer: the command itself is built with
 # it, and the tests that run it on several threads.
-if step cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOBRIX_TSAN=ON &&
+if step cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOBRIX_TESTS=ON -DZOBRIX_TSAN=ON &&
    step cmake --build build-tsan -j"$jobs"; then
   step ctest --test-dir build-tsan --output-on-failure -j"$jobs" -R "Pipeline|StageHandover|TriangleStage"
 fi

@@ -7,6 +7,7 @@
 #include "io/line_reader.h"
 #include "io/output.h"
 #include "platform/files.h"
+#include "text/command_option.h"
 #include "text/dos_text.h"
 #include "triangle/triangle_stage.h"
 
@@ -94,12 +95,22 @@ int run_triangle_stage(const run_files* files, pipeline* p, const written_file* 
 
 int run_zobrix(int argc, char** argv)
 {
+    const command_option option = only_option(argc, argv);
+    if (option == option_version) {
+        std::printf("zobrix %s\n", zobrix_version());
+        return 0;
+    }
     std::printf("ZOBRIX Triangle Translator\n");
     std::printf("Polygon models to triangle lists, by the ZOBRIX developers\n");
-    if (argc < 2) {
+    if (argc < 2 || option == option_help) {
         std::printf("\nUsage:  ZOBRIX filename[.obj] [outfile]\n");
         std::printf("          outfile defaults to filename.raw\n");
-        return 1;
+        if (argc < 2)
+            return 1;
+        std::printf("        ZOBRIX --help | --version\n");
+        std::printf("A model named --help.obj is reached as ./--help. A standard OBJ file is\n"
+                    "brought over by zobrix-import first. See zobrix(1).\n");
+        return 0;
     }
     const run_files files = name_files(argc, argv);
     model_text text;

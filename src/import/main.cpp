@@ -13,6 +13,7 @@
 #include "io/line_reader.h"
 #include "io/output.h"
 #include "platform/files.h"
+#include "text/command_option.h"
 #include "text/decimal_text.h"
 #include "text/dos_text.h"
 #include "text/own_name.h"
@@ -155,10 +156,20 @@ void print_next(const std::vector<std::string>& files, const std::string& stem)
 
 int run(int argc, char** argv)
 {
-    if (argc < 2 || argc > 3) {
+    const command_option option = only_option(argc, argv);
+    if (option == option_version) {
+        std::printf("zobrix-import %s\n", zobrix_version());
+        return 0;
+    }
+    if (argc < 2 || argc > 3 || option == option_help) {
         std::printf("Usage:  zobrix-import model.obj [out]\n");
         std::printf("          out defaults to model_z.obj\n");
-        return 1;
+        if (option != option_help)
+            return 1;
+        std::printf("        zobrix-import --help | --version\n");
+        std::printf("Writes the standard OBJ model in the dialect zobrix reads, in parts of at most\n"
+                    "32767 vertices when it has more. See zobrix-import(1).\n");
+        return 0;
     }
     std::string model = argv[1];
     std::string stem;
