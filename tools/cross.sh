@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The cross builds, beside a native release build:
 # - aarch64 Linux: the command and the whole test suite, run under qemu;
+# - s390x Linux, a big-endian machine: the commands only, run under qemu;
 # - 64-bit Windows: the command and the test suite but for the end-to-end
 #   tests, run under wine when wine is installed.
 # Both write the polygon and triangle files of the example house and of
@@ -28,6 +29,11 @@ cmake --build build-aarch64 -j"$jobs"
 # wine, a test gone in 0.02 s without a line of output). A test that really
 # fails fails every time.
 ctest --test-dir build-aarch64 --output-on-failure -j"$jobs" --timeout 1800 --repeat until-pass:3
+
+echo "== s390x: build of the commands"
+cmake -S . -B build-s390x -DCMAKE_TOOLCHAIN_FILE=cmake/s390x-linux-gnu.cmake \
+  -DCMAKE_BUILD_TYPE=Release -DZOBRIX_TESTS=OFF
+cmake --build build-s390x -j"$jobs" --target zobrix zobrix-import
 
 # Wine keeps its own prefix in the build folder, made on the first run,
 # with no desktop and no downloads. The tests are listed by running them
@@ -116,6 +122,16 @@ for m in house mixed triangles odd odder; do
     failed=1
   fi
 done
+echo "== native and s390x files"
+for m in house mixed triangles odd odder; do
+  run_model "$work/s390x" "$models" "$m" qemu-s390x -L /usr/s390x-linux-gnu "$root/build-s390x/zobrix"
+  if same_files "$work/native" "$work/s390x" "$m"; then
+    echo "$m: same"
+  else
+    echo "$m: the s390x build writes other files" >&2
+    failed=1
+  fi
+done
 for m in tile standard; do
   run_import "$work/native-import" "$models" "$m" "$native_import"
   run_import "$work/aarch64-import" "$models" "$m" qemu-aarch64 -L /usr/aarch64-linux-gnu \
@@ -124,6 +140,14 @@ for m in tile standard; do
     echo "$m, imported: same"
   else
     echo "$m: the aarch64 build imports it otherwise" >&2
+    failed=1
+  fi
+  run_import "$work/s390x-import" "$models" "$m" qemu-s390x -L /usr/s390x-linux-gnu \
+    "$root/build-s390x/zobrix-import"
+  if same_files "$work/native-import" "$work/s390x-import" "$m"; then
+    echo "$m, imported on s390x: same"
+  else
+    echo "$m: the s390x build imports it otherwise" >&2
     failed=1
   fi
 done

@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(g++ cmake make)
 if [ "${1:-}" != build ]; then
   packages+=(libgtest-dev libbenchmark-dev libmpfr-dev clang libclang-rt-14-dev time
-    g++-aarch64-linux-gnu libc6-dev-arm64-cross qemu-user g++-mingw-w64-x86-64-posix wine wine64
+    g++-aarch64-linux-gnu libc6-dev-arm64-cross g++-s390x-linux-gnu libc6-dev-s390x-cross
+    qemu-user g++-mingw-w64-x86-64-posix wine wine64
     python3 chromium)
 fi
 missing=()
