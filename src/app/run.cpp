@@ -4,6 +4,7 @@
 #include "app/pipeline.h"
 #include "app/thread_count.h"
 #include "convert/model_file.h"
+#include "geometry/float_environment.h"
 #include "io/line_reader.h"
 #include "io/output.h"
 #include "platform/files.h"
@@ -95,6 +96,10 @@ int run_triangle_stage(const run_files* files, pipeline* p, const written_file* 
 
 int run_zobrix(int argc, char** argv)
 {
+    // The process keeps the default environment to its end: worker threads
+    // take it from this one.
+    float_environment caller;
+    enter_default_float_environment(&caller);
     const command_option option = only_option(argc, argv);
     if (option == option_version) {
         std::printf("zobrix %s\n", zobrix_version());

@@ -1,5 +1,6 @@
 #include "text/float_text.h"
 
+#include "geometry/ieee_rules.h"
 #include "text/byte_order.h"
 #include "text/float_scan.h"
 #include "text/words.h"
