@@ -21,8 +21,9 @@ native_import="$root/${1:-build}/zobrix-import"
 [ -x "$native" ] || { echo "no native command at $native" >&2; exit 1; }
 
 echo "== aarch64: build and test suite under qemu"
+# Contraction on, as GCC has it by default there: the files must not change.
 cmake -S . -B build-aarch64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
-  -DCMAKE_BUILD_TYPE=Release
+  -DCMAKE_BUILD_TYPE=Release -DZOBRIX_FP_CONTRACT=fast
 cmake --build build-aarch64 -j"$jobs"
 # Under an emulator a test that fails is run again, up to three times in
 # all: the emulator's own start can fail on a loaded machine (seen once with

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds and runs every test: installs what is missing, then the release build
 # with the arc cosine check's slices, the sanitizer build of the command and
-# the whole suite, a ThreadSanitizer build and the threaded tests, the cross builds (aarch64 under qemu, Windows under wine)
-# compared with the release build, and a short run of each fuzz target.
+# the whole suite, a ThreadSanitizer build and the threaded tests, the
+# geometry built with fused multiply-adds, the cross builds (aarch64 and
+# s390x under qemu, Windows under wine) compared with the release build, and
+# a short run of each fuzz target.
 #
 # Every step runs even when an earlier one failed (but a build's tests not
 # after that build failed), and the last line sums them all up: each test a
@@ -55,6 +57,8 @@ if step cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOBRIX_TEST
    step cmake --build build-tsan -j"$jobs"; then
   step ctest --test-dir build-tsan --output-on-failure -j"$jobs" -R "Pipeline|StageHandover|TriangleStage"
 fi
+
+step bash tools/flags_check.sh
 
 step bash tools/cross.sh build
 
