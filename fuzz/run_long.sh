@@ -6,7 +6,7 @@
 #
 # -t defaults to 1200 seconds; -n to no limit. -c keeps each target's grown
 # corpus in folder/<target> (reused and added to on the next run); without
-# it the corpus lives in a temporary folder. Targets default to all three.
+# it the corpus lives in a temporary folder. Targets default to all of them.
 # The build is the one fuzz/smoke.sh makes (FUZZ_BUILD, default build-fuzz).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,7 +24,7 @@ while getopts "t:n:c:" opt; do
 done
 shift $((OPTIND - 1))
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_convert fuzz_triangle fuzz_geometry fuzz_view)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_convert fuzz_triangle fuzz_geometry fuzz_view fuzz_import)
 build=${FUZZ_BUILD:-build-fuzz}
 
 CXX=clang++ cmake -S . -B "$build" -DZOBRIX_FUZZ=ON -DZOBRIX_TESTS=OFF \

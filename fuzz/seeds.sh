@@ -28,6 +28,11 @@ seed_corpus() {
       cp "$root"/examples/*.obj "$dir"/ ;;
     fuzz_triangle)
       cp "$root"/tests/fixtures/*.pol "$dir"/ ;;
+    fuzz_import)
+      # The first byte of an input sets the part size; 0x40 gives 3.
+      for f in "$root"/examples/*.obj; do
+        { printf '@'; cat "$f"; } > "$dir/$(basename "$f")"
+      done ;;
     fuzz_view)
       cp "$root"/tests/fixtures/*.raw "$dir"/ ;;
     fuzz_geometry)

@@ -1,5 +1,6 @@
-// The README's recipe for a folder of models, run as written: one run per
-// model with xargs, the files next to each model, its console text in a log.
+// The README's recipe for a folder of standard OBJ models, run as written:
+// each imported, then each imported file converted, with xargs, the files
+// next to each model, the console text in logs.
 
 #include <gtest/gtest.h>
 
@@ -14,51 +15,63 @@
 namespace {
 
 const char* const recipe =
-    "find models -name '*.obj' -print0 |\n"
+    "find models -name '*.obj' ! -name '*_z.obj' ! -name '*_z_[0-9]*.obj' -print0 |\n"
+    "  xargs -0 -n 1 -P \"$(nproc)\" sh -c 'zobrix-import \"$1\" > \"${1%.obj}.import.log\"' sh\n"
+    "find models \\( -name '*_z.obj' -o -name '*_z_[0-9]*.obj' \\) -print0 |\n"
     "  xargs -0 -n 1 -P \"$(nproc)\" sh -c 'zobrix \"$1\" > \"${1%.obj}.log\"' sh\n";
 
 std::string model(int k)
 {
-    // Three small models that differ: a square, a notched pentagon, a cube face.
-    const char* const faces[] = {"f 1/ 2/ 3/ 4/\n", "f 1/ 2/ 3/ 5/ 4/\n", "f 4/ 3/ 2/ 1/\n"};
-    return "g part" + std::to_string(k) +
-           "\nv 0 0 0\nv 4 0 0\nv 4 4 0\nv 0 4 0\nv 2 1.5 0\n" + faces[k];
+    // Three small models as modelling tools write them, that differ: a
+    // square, a notched pentagon, a cube face with relative numbers.
+    const char* const faces[] = {"f 1 2 3 4\n", "f 1/1 2/1 3/1 5/1 4/1\n", "f -2 -3//1 -4 -5\n"};
+    return "o part" + std::to_string(k) + "\nv 0 0 0\nv 4 0 0\nv 4 4 0\nv 0 4 0\nv 2 1.5 0\n" + faces[k];
 }
 
-TEST(BatchRecipe, ConvertsEveryModelOfAFolderNextToIt)
+void install(const std::string& bin, const std::string& name, const std::string& command)
+{
+    write_file(bin + "/" + name, "#!/bin/sh\nexec " + program_for_shell(command) + " \"$@\"\n");
+    std::filesystem::permissions(bin + "/" + name, std::filesystem::perms::owner_all);
+}
+
+TEST(BatchRecipe, ImportsAndConvertsEveryModelOfAFolderNextToIt)
 {
     const std::string dir = make_temp_dir();
-    // The recipe calls the command by name, as an installed one would be.
+    // The recipe calls the commands by name, as installed ones would be.
     std::filesystem::create_directories(dir + "/bin");
-    write_file(dir + "/bin/zobrix", "#!/bin/sh\nexec " + command_for_shell() + " \"$@\"\n");
-    std::filesystem::permissions(dir + "/bin/zobrix", std::filesystem::perms::owner_all);
-    const char* const names[] = {"models/a.obj", "models/sub/b.obj", "models/v1.2/c.obj"};
+    install(dir + "/bin", "zobrix", ZOBRIX_COMMAND);
+    install(dir + "/bin", "zobrix-import", ZOBRIX_IMPORT_COMMAND);
+    // A dot in a folder's name and in a model's own name: the second would
+    // be read as another model's name without the import.
+    const std::string names[] = {"models/a", "models/sub/b", "models/v1.2/a.v2"};
+    const std::string imported[] = {"models/a_z", "models/sub/b_z", "models/v1.2/a+v2_z"};
     for (int k = 0; k < 3; k++) {
         std::filesystem::create_directories(std::filesystem::path(dir + "/" + names[k]).parent_path());
-        write_file(dir + "/" + names[k], model(k));
+        write_file(dir + "/" + names[k] + ".obj", model(k));
     }
     write_file(dir + "/recipe.sh", recipe);
     const std::string run = "cd '" + dir + "' && PATH='" + dir + "/bin':\"$PATH\" sh recipe.sh";
     ASSERT_EQ(std::system(run.c_str()), 0);
 
-    // Each model's files and log are what a run of its own gives.
+    // Each model's files and logs are what runs of its own give, alone in a
+    // folder laid out the same.
     for (int k = 0; k < 3; k++) {
         const std::string alone = make_temp_dir();
-        write_file(alone + "/m.obj", model(k));
-        const command_result r = run_command(alone, {"m"});
-        ASSERT_EQ(r.status, 0);
-        const std::string stem = dir + "/" + std::string(names[k]).substr(0, std::string(names[k]).size() - 4);
-        EXPECT_EQ(read_file(stem + ".pol"), read_file(alone + "/m.pol")) << names[k];
-        EXPECT_EQ(read_file(stem + ".raw"), read_file(alone + "/m.raw")) << names[k];
-        EXPECT_FALSE(read_file(stem + ".raw").empty()) << names[k];
-        std::string log = read_file(stem + ".log");
-        const std::string arg = names[k];
-        const std::string pol = stem.substr(dir.size() + 1) + ".pol";
-        std::string expect = r.out;
-        expect.replace(expect.find("Reading m "), 10, "Reading " + arg + " ");
-        expect.replace(expect.find("Writing data to m.pol"), 21, "Writing data to " + pol);
-        EXPECT_EQ(log, expect) << names[k];
+        std::filesystem::create_directories(std::filesystem::path(alone + "/" + names[k]).parent_path());
+        write_file(alone + "/" + names[k] + ".obj", model(k));
+        const command_result i = run_program(alone, ZOBRIX_IMPORT_COMMAND, {names[k] + ".obj"});
+        ASSERT_EQ(i.status, 0) << i.out;
+        const command_result r = run_command(alone, {imported[k] + ".obj"});
+        ASSERT_EQ(r.status, 0) << r.out;
+        for (const char* ext : {".obj", ".pol", ".raw"})
+            EXPECT_EQ(read_file(dir + "/" + imported[k] + ext), read_file(alone + "/" + imported[k] + ext))
+                << imported[k] << ext;
+        EXPECT_FALSE(read_file(dir + "/" + imported[k] + ".raw").empty()) << names[k];
+        EXPECT_EQ(read_file(dir + "/" + names[k] + ".import.log"), i.out) << names[k];
+        EXPECT_EQ(read_file(dir + "/" + imported[k] + ".log"), r.out) << names[k];
     }
+    // Nothing was imported twice.
+    EXPECT_FALSE(file_exists(dir + "/models/a_z_z.obj"));
 }
 
 }  // namespace

@@ -112,9 +112,14 @@ bool file_exists(const std::string& path)
 
 std::string command_for_shell()
 {
+    return program_for_shell(ZOBRIX_COMMAND);
+}
+
+std::string program_for_shell(const std::string& command)
+{
     std::string line;
     std::vector<std::string> words = emulator_words();
-    words.push_back(ZOBRIX_COMMAND);
+    words.push_back(command);
     for (const std::string& w : words) {
         line += line.empty() ? "'" : " '";
         for (char c : w) line += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -134,11 +139,16 @@ started_program start_in(const std::string& dir, const std::string& command,
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0)
         std::abort();
+    // Standard error goes to a file, read once the command has ended.
+    std::FILE* err = std::tmpfile();
+    if (!err)
+        std::abort();
     pid_t pid = fork();
     if (pid == 0) {
         ::close(pipe_fds[0]);
         ::dup2(pipe_fds[1], STDOUT_FILENO);
         ::close(pipe_fds[1]);
+        ::dup2(fileno(err), STDERR_FILENO);
         if (chdir(dir.c_str()) != 0)
             _exit(126);
         if (unprivileged && geteuid() == 0) {
@@ -166,7 +176,7 @@ started_program start_in(const std::string& dir, const std::string& command,
         _exit(127);
     }
     ::close(pipe_fds[1]);
-    return started_program{pid, pipe_fds[0]};
+    return started_program{pid, pipe_fds[0], err};
 }
 
 command_result run_in(const std::string& dir, const std::string& command,
@@ -186,7 +196,7 @@ started_program start_program(const std::string& dir, const std::string& command
 
 command_result finish_program(started_program* p)
 {
-    command_result r{{}, -1, 0};
+    command_result r{{}, -1, {}, 0};
     char buf[65536];
     ssize_t got;
     while ((got = ::read(p->out_fd, buf, sizeof buf)) > 0)
@@ -198,6 +208,9 @@ command_result finish_program(started_program* p)
         r.status = WEXITSTATUS(status);
     if (WIFSIGNALED(status))
         r.signal = WTERMSIG(status);
+    r.err = read_and_close(p->err);
+    // Shown in the test's log too: a sanitizer's report lands there.
+    std::fputs(r.err.c_str(), stderr);
     return r;
 }
 

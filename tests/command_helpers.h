@@ -9,6 +9,7 @@
 struct command_result {
     std::string out;  // everything the command printed on standard output
     int status;       // exit status, or -1 when it did not exit normally
+    std::string err;  // everything it printed on standard error
     int signal;       // the signal that ended it, or 0
 };
 
@@ -31,6 +32,8 @@ command_result run_command_unprivileged(const std::string& dir, const std::vecto
 // The command as a shell would start it (through the emulator in a cross
 // build), each word quoted. POSIX systems only.
 std::string command_for_shell();
+// Another built command (such as zobrix-import) the same way.
+std::string program_for_shell(const std::string& command);
 
 // Everything written to a temporary file (a console stand-in); closes it.
 std::string read_and_close(std::FILE* f);
@@ -59,6 +62,7 @@ command_result run_program_unprivileged(const std::string& dir, const std::strin
 struct started_program {
     int pid;
     int out_fd;
+    std::FILE* err;  // its standard error, read once it has ended
 };
 struct start_options {
     // With a limit, writing a file past that many bytes fails, as on a full

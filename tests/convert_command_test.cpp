@@ -325,3 +325,47 @@ TEST(ConvertCommand, CrLfModelGivesTheSameOutputAsLf)
 }
 
 }  // namespace
+
+namespace {
+
+// --help and --version as the only argument; any other word is a model.
+TEST(ConvertCommand, HelpAndVersion)
+{
+    std::string help = title_text;
+    help += usage_text;
+    help += "        ZOBRIX --help | --version\n"
+            "A model named --help.obj is reached as ./--help. A standard OBJ file is\n"
+            "brought over by zobrix-import first. See zobrix(1).\n";
+    std::string version = "zobrix ";
+    version += ZOBRIX_VERSION;
+    version += '\n';
+    struct row {
+        std::vector<std::string> args;
+        std::string out;
+        int status;
+    };
+    const row rows[] = {
+        {{"--help"}, help, 0},
+        {{"-h"}, help, 0},
+        {{"--version"}, version, 0},
+    };
+    for (const row& r : rows) {
+        const std::string dir = make_temp_dir();
+        command_result c = run_command(dir, r.args);
+        EXPECT_EQ(c.out, r.out) << r.args[0];
+        EXPECT_EQ(c.status, r.status) << r.args[0];
+    }
+
+    // A model of that name, reached through its folder; and beside another
+    // argument the word is a model's name too.
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/--help.obj", square_model);
+    command_result c = run_command(dir, {"./--help"});
+    EXPECT_EQ(c.status, 0) << c.out;
+    EXPECT_EQ(read_file(dir + "/--help.pol"), square_pol);
+    c = run_command(dir, {"--help", "out"});
+    EXPECT_EQ(c.status, 0) << c.out;
+    EXPECT_TRUE(file_exists(dir + "/out.raw"));
+}
+
+}  // namespace

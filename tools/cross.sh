@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The cross builds, beside a native release build:
 # - aarch64 Linux: the command and the whole test suite, run under qemu;
+# - s390x Linux, a big-endian machine: the commands only, run under qemu;
 # - 64-bit Windows: the command and the test suite but for the end-to-end
 #   tests, run under wine when wine is installed.
 # Both write the polygon and triangle files of the example house and of
 # generated models (general polygons, concave ones, degenerate ones), and
-# every file and console text must match the native build's byte for byte:
+# import standard OBJ files, and every file and console text must match the
+# native build's byte for byte:
 # aarch64's exactly, Windows' with CR LF line ends. A DOS copy of the house,
 # ended by a Ctrl-Z and followed by junk, must give the same on Windows, and
 # a Ctrl-C in either stage must leave the earlier files there.
@@ -16,17 +18,24 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=${JOBS:-2}
 native="$root/${1:-build}/zobrix"
+native_import="$root/${1:-build}/zobrix-import"
 [ -x "$native" ] || { echo "no native command at $native" >&2; exit 1; }
 
 echo "== aarch64: build and test suite under qemu"
+# Contraction on, as GCC has it by default there: the files must not change.
 cmake -S . -B build-aarch64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
-  -DCMAKE_BUILD_TYPE=Release
+  -DCMAKE_BUILD_TYPE=Release -DZOBRIX_FP_CONTRACT=fast
 cmake --build build-aarch64 -j"$jobs"
 # Under an emulator a test that fails is run again, up to three times in
 # all: the emulator's own start can fail on a loaded machine (seen once with
 # wine, a test gone in 0.02 s without a line of output). A test that really
 # fails fails every time.
 ctest --test-dir build-aarch64 --output-on-failure -j"$jobs" --timeout 1800 --repeat until-pass:3
+
+echo "== s390x: build of the commands"
+cmake -S . -B build-s390x -DCMAKE_TOOLCHAIN_FILE=cmake/s390x-linux-gnu.cmake \
+  -DCMAKE_BUILD_TYPE=Release -DZOBRIX_TESTS=OFF
+cmake --build build-s390x -j"$jobs" --target zobrix zobrix-import
 
 # Wine keeps its own prefix in the build folder, made on the first run,
 # with no desktop and no downloads. The tests are listed by running them
@@ -54,6 +63,11 @@ cp examples/house.obj "$models/house.obj"
 "$work/make_model" "$models/triangles.obj" 3000 3 triangles 12 > /dev/null
 bash tools/odd_model.sh 3000 1 > "$models/odd.obj"
 bash tools/odd_model.sh 5000 2 > "$models/odder.obj"
+# Standard OBJ files for the importer: the tile, and the mixed model's faces
+# without their slashes, every other one counting back.
+cp examples/tile_standard.obj "$models/tile.obj"
+perl -ne 'if (/^v /) { $v++ } if (/^f /) { s#(\d+)/\S*#$n++ % 2 ? $1 - $v - 1 : $1#ge } print' \
+  "$models/mixed.obj" > "$models/standard.obj"
 
 # Runs a build's command on model NAME (from folder FROM) in folder OUT.
 run_model() {
@@ -84,6 +98,20 @@ same_files() {
   return $ok
 }
 
+# Runs a build's importer on model NAME (from folder FROM) in folder OUT;
+# its file and console text go where run_model's would, to be compared.
+run_import() {
+  local out=$1 from=$2 name=$3
+  shift 3
+  mkdir -p "$out"
+  cp "$from/$name.obj" "$out/$name.obj"
+  local status=0
+  (cd "$out" && "$@" "$name.obj" > "$name.out" < /dev/null) || status=$?
+  echo "$status" > "$out/$name.status"
+  mv "$out/${name}_z.obj" "$out/$name.pol"
+  : > "$out/$name.raw"
+}
+
 failed=0
 echo "== native and aarch64 files"
 for m in house mixed triangles odd odder; do
@@ -93,6 +121,35 @@ for m in house mixed triangles odd odder; do
     echo "$m: same"
   else
     echo "$m: the aarch64 build writes other files" >&2
+    failed=1
+  fi
+done
+echo "== native and s390x files"
+for m in house mixed triangles odd odder; do
+  run_model "$work/s390x" "$models" "$m" qemu-s390x -L /usr/s390x-linux-gnu "$root/build-s390x/zobrix"
+  if same_files "$work/native" "$work/s390x" "$m"; then
+    echo "$m: same"
+  else
+    echo "$m: the s390x build writes other files" >&2
+    failed=1
+  fi
+done
+for m in tile standard; do
+  run_import "$work/native-import" "$models" "$m" "$native_import"
+  run_import "$work/aarch64-import" "$models" "$m" qemu-aarch64 -L /usr/aarch64-linux-gnu \
+    "$root/build-aarch64/zobrix-import"
+  if same_files "$work/native-import" "$work/aarch64-import" "$m"; then
+    echo "$m, imported: same"
+  else
+    echo "$m: the aarch64 build imports it otherwise" >&2
+    failed=1
+  fi
+  run_import "$work/s390x-import" "$models" "$m" qemu-s390x -L /usr/s390x-linux-gnu \
+    "$root/build-s390x/zobrix-import"
+  if same_files "$work/native-import" "$work/s390x-import" "$m"; then
+    echo "$m, imported on s390x: same"
+  else
+    echo "$m: the s390x build imports it otherwise" >&2
     failed=1
   fi
 done
@@ -107,6 +164,15 @@ else
       echo "$m: same, in CR LF"
     else
       echo "$m: the Windows build writes other files" >&2
+      failed=1
+    fi
+  done
+  for m in tile standard; do
+    run_import "$work/windows-import" "$models" "$m" "$wine" "$root/build-windows/zobrix-import.exe"
+    if same_files "$work/native-import" "$work/windows-import" "$m" crlf; then
+      echo "$m, imported: same, in CR LF"
+    else
+      echo "$m: the Windows build imports it otherwise" >&2
       failed=1
     fi
   done

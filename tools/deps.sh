@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
-# Installs what building, testing and fuzzing need, when it is missing (Debian).
+# Installs what is missing (Debian): with "build", only what building the
+# commands needs; without it, also what the tests, the cross builds, the
+# fuzzing and the browser check need.
 set -euo pipefail
-packages=(g++ cmake make libgtest-dev libbenchmark-dev libmpfr-dev clang libclang-rt-14-dev time
-  g++-aarch64-linux-gnu libc6-dev-arm64-cross qemu-user g++-mingw-w64-x86-64-posix wine wine64
-  python3 chromium)
+packages=(g++ cmake make)
+if [ "${1:-}" != build ]; then
+  packages+=(libgtest-dev libbenchmark-dev libmpfr-dev clang libclang-rt-14-dev time
+    g++-aarch64-linux-gnu libc6-dev-arm64-cross g++-s390x-linux-gnu libc6-dev-s390x-cross
+    qemu-user g++-mingw-w64-x86-64-posix wine wine64
+    python3 chromium)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

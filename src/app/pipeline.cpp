@@ -69,6 +69,7 @@ void pipeline_start(pipeline* p, const conversion* c, int threads)
     p->next_written = 0;
     p->stopping = false;
     p->line_base = 0;
+    p->short_faces = 0;
     p->workers.clear();
     if (threads <= 1 || p->pieces <= 1) {
         p->slots.resize(1);
@@ -85,6 +86,7 @@ void pipeline_write_polygons(pipeline* p, output* out, std::FILE* con)
     for (std::size_t k = 0; k < p->pieces; ++k) {
         piece_slot* s = next_made(p);
         report_piece(p->conv, k, &s->polygons, con, &p->line_base);
+        p->short_faces += s->polygons.short_faces;
         output_write_block(out, s->polygons.text.buf.data(), s->polygons.text.len);
         written(p, s);
     }

@@ -39,6 +39,7 @@ struct pipeline {
     std::size_t next_written;         // the next job to write
     bool stopping;                    // the workers are to end
     unsigned long long line_base;     // for the conversion's messages
+    unsigned long long short_faces;   // faces written with fewer corners than entries
 };
 
 void pipeline_start(pipeline* p, const conversion* c, int threads);

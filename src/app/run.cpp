@@ -1,12 +1,15 @@
 #include "app/run.h"
 
+#include "app/face_notes.h"
 #include "app/pipeline.h"
 #include "app/thread_count.h"
 #include "convert/model_file.h"
+#include "geometry/float_environment.h"
 #include "io/line_reader.h"
 #include "io/output.h"
 #include "io/replacing_file.h"
 #include "platform/files.h"
+#include "text/command_option.h"
 #include "text/dos_text.h"
 #include "triangle/triangle_stage.h"
 
@@ -40,8 +43,11 @@ int run_conversion(const run_files* files, const char* arg, const model_text* te
 {
     if (!output_open(out, files->polygons.c_str(), dos_text_files))
         return fail("Cannot open output file %s!\n", files->polygons);
-    if (!plan_conversion(c, stdout, text->data, text->size, arg, files->polygons.c_str(),
-                         piece_bytes(text->size, threads))) {
+    bool planned = plan_conversion(c, stdout, text->data, text->size, arg, files->polygons.c_str(),
+                                   piece_bytes(text->size, threads));
+    if (c->scan.group_list.empty() && c->scan.face_lines > 0)
+        note_faces_without_group(stderr, files->model, c->scan.face_lines);
+    if (!planned) {
         if (output_close_aside(out))
             leave_as_found(out);
         else
@@ -51,6 +57,8 @@ int run_conversion(const run_files* files, const char* arg, const model_text* te
     }
     pipeline_start(p, c, threads);
     pipeline_write_polygons(p, out, stdout);
+    if (p->short_faces > 0)
+        note_short_faces(stderr, files->model, p->short_faces);
     output_flush(out);
     note_written_file(written, out->fd);
     if (!output_close_aside(out)) {
@@ -105,12 +113,26 @@ int run_triangle_stage(const run_files* files, const char* polygons_written, pip
 
 int run_zobrix(int argc, char** argv)
 {
+    // The process keeps the default environment to its end: worker threads
+    // take it from this one.
+    float_environment caller;
+    enter_default_float_environment(&caller);
+    const command_option option = only_option(argc, argv);
+    if (option == option_version) {
+        std::printf("zobrix %s\n", zobrix_version());
+        return 0;
+    }
     std::printf("ZOBRIX Triangle Translator\n");
     std::printf("Polygon models to triangle lists, by the ZOBRIX developers\n");
-    if (argc < 2) {
+    if (argc < 2 || option == option_help) {
         std::printf("\nUsage:  ZOBRIX filename[.obj] [outfile]\n");
         std::printf("          outfile defaults to filename.raw\n");
-        return 1;
+        if (argc < 2)
+            return 1;
+        std::printf("        ZOBRIX --help | --version\n");
+        std::printf("A model named --help.obj is reached as ./--help. A standard OBJ file is\n"
+                    "brought over by zobrix-import first. See zobrix(1).\n");
+        return 0;
     }
     const run_files files = name_files(argc, argv);
     model_text text;

@@ -68,6 +68,7 @@ struct piece_text {
     output text;                          // an in-memory output (output_to_buffer)
     std::vector<face_note> notes;
     std::vector<unsigned long long> lines;  // per segment of the piece: its line count
+    unsigned long long short_faces;       // faces with fewer corners than entries
 };
 
 // Formats piece k. Depends on nothing but the plan: any thread may call it.

@@ -1,5 +1,7 @@
 #include "convert/face_line.h"
 
+#include "text/words.h"
+
 #include <cstring>
 
 namespace {
@@ -50,4 +52,14 @@ bool read_face_line(std::vector<int>* corners, std::string* bad, std::string_vie
         }
     }
     return true;
+}
+
+std::size_t face_entry_count(std::string_view line)
+{
+    std::size_t at = 0;
+    word_at(line, 0, &at);
+    std::size_t n = 0;
+    while (!word_at(line, at, &at).empty())
+        ++n;
+    return n;
 }

@@ -14,3 +14,7 @@
 // *bad then holds that number's digits as written, "0" when it has none.
 bool read_face_line(std::vector<int>* corners, std::string* bad, std::string_view line,
                     long vertex_count);
+
+// The entries of a face line: its words after the first. A face whose
+// corners are fewer lost some, to a missing slash or a tab between entries.
+std::size_t face_entry_count(std::string_view line);

@@ -58,6 +58,8 @@ void scan_model(model_scan* s, const char* text, std::size_t size)
                 read_vertex_line(&vertex, line);
                 s->vertices.push_back(vertex);
             }
+        } else if (parse0 == 'f') {
+            ++s->face_lines;
         } else if (parse0 == 'g') {
             std::string_view word = second_word(line);
             if (word.empty())

@@ -39,6 +39,7 @@ struct model_scan {
     int last_current_name;   // the current group name at the end of the file
     std::size_t text_size;   // bytes of model text read
     long long vertex_lines;  // every "v " line, also those beyond max_vertices
+    long long face_lines;    // every line that begins with "f"
     std::vector<Vector> vertices;  // the first max_vertices vertices, in file order
 };
 

@@ -56,8 +56,11 @@ void walk_piece(const conversion* c, std::size_t k, piece_text* text, polygon_ch
                     text->notes.push_back(face_note{i, line_number, bad});
                 continue;
             }
-            if (text)
+            if (text) {
                 write_face(c, &text->text, corners);
+                if (face_entry_count(line) > corners.size())
+                    ++text->short_faces;
+            }
             if (chunk) {
                 chunk->items.push_back(static_cast<int>(corners.size()));
                 chunk->items.insert(chunk->items.end(), corners.begin(), corners.end());
@@ -75,6 +78,7 @@ void format_piece(const conversion* c, std::size_t k, piece_text* out)
     output_to_buffer(&out->text);
     out->notes.clear();
     out->lines.clear();
+    out->short_faces = 0;
     walk_piece(c, k, out, nullptr);
 }
 

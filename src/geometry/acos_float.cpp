@@ -38,6 +38,9 @@
 
 #include "geometry/acos_float.h"
 
+#include "geometry/ieee_rules.h"
+#include "geometry/rounding_fence.h"
+
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -53,6 +56,7 @@ namespace {
 
 using acos_table::kAsinHi;
 using acos_table::kAsinLo;
+using geom::product;
 using acos_table::kTerms;
 
 // pi and pi/2 as the nearest double plus the nearest double to the rest.
@@ -92,7 +96,8 @@ inline Pair fast_two_sum(double a, double b) {
 // Veltkamp's split: a == hi + lo, each half of at most 26 bits, so that the
 // products of halves below are exact.
 inline void split(double a, double& hi, double& lo) {
-    const double t = 134217729.0 * a;  // 2^27 + 1
+    // Fenced: t - a fused into one multiply-add would not split a.
+    const double t = product(134217729.0, a);  // 2^27 + 1
     hi = t - (t - a);
     lo = a - hi;
 }
@@ -101,7 +106,7 @@ inline void split(double a, double& hi, double& lo) {
 // some platforms emulate wrongly or slowly). Exact while nothing underflows;
 // where the values are tiny the lost part is far below what matters.
 inline Pair two_prod(double a, double b) {
-    const double p = a * b;
+    const double p = product(a, b);
     double ah, al, bh, bl;
     split(a, ah, al);
     split(b, bh, bl);
@@ -118,7 +123,7 @@ inline Pair pair_add(Pair a, Pair b) {
 
 inline Pair pair_mul(Pair a, Pair b) {
     const Pair p = two_prod(a.hi, b.hi);
-    return fast_two_sum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
+    return fast_two_sum(p.hi, p.lo + (product(a.hi, b.lo) + product(a.lo, b.hi)));
 }
 
 // The node for z in [0, 1/2]: i = round(32 z) with halves rounded up, from the
@@ -135,16 +140,18 @@ double asin_fast(double z) {
     // Estrin's scheme: the same polynomial as Horner's rule with a shorter
     // chain of dependent operations. Every partial sum is dominated by its
     // first term, so its roundings stay within a few units of the result.
-    const double h2 = h * h;
-    const double h4 = h2 * h2;
-    const double q0 = c[0] + c[1] * h;
-    const double q1 = c[2] + c[3] * h;
-    const double q2 = c[4] + c[5] * h;
-    const double q3 = c[6] + c[7] * h;
-    const double q4 = c[8] + c[9] * h;
-    const double r0 = q0 + q1 * h2;
-    const double r1 = q2 + q3 * h2;
-    return r0 + h4 * (r1 + h4 * q4);
+    // Every product is fenced, so that the guard's bound holds for the bits
+    // computed, whatever the compiler would fuse.
+    const double h2 = product(h, h);
+    const double h4 = product(h2, h2);
+    const double q0 = c[0] + product(c[1], h);
+    const double q1 = c[2] + product(c[3], h);
+    const double q2 = c[4] + product(c[5], h);
+    const double q3 = c[6] + product(c[7], h);
+    const double q4 = c[8] + product(c[9], h);
+    const double r0 = q0 + product(q1, h2);
+    const double r1 = q2 + product(q3, h2);
+    return r0 + product(h4, r1 + product(h4, q4));
 }
 
 Pair asin_careful(Pair z) {

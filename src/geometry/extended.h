@@ -23,6 +23,7 @@
 // three below 2^259, and every result converts to double without overflow or
 // loss to subnormals.
 
+#include "geometry/ieee_rules.h"
 #include <bit>
 #include <cmath>
 #include <cstdint>

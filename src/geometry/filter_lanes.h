@@ -20,6 +20,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "geometry/rounding_fence.h"
+
 namespace geom {
 
 // ---------------------------------------------------------------- portable
@@ -30,7 +32,9 @@ struct lanes_portable {
 
 inline lanes_portable operator+(lanes_portable a, lanes_portable b) { return {a.lo + b.lo, a.hi + b.hi}; }
 inline lanes_portable operator-(lanes_portable a, lanes_portable b) { return {a.lo - b.lo, a.hi - b.hi}; }
-inline lanes_portable operator*(lanes_portable a, lanes_portable b) { return {a.lo * b.lo, a.hi * b.hi}; }
+// Products are fenced: fused into the sums that take them they would give
+// other bits under other compiler flags, and the two forms other bits apart.
+inline lanes_portable operator*(lanes_portable a, lanes_portable b) { return {product(a.lo, b.lo), product(a.hi, b.hi)}; }
 inline lanes_portable operator/(lanes_portable a, lanes_portable b) { return {a.lo / b.lo, a.hi / b.hi}; }
 inline lanes_portable lanes_sqrt(lanes_portable a) { return {std::sqrt(a.lo), std::sqrt(a.hi)}; }
 
@@ -86,7 +90,7 @@ struct lanes_sse2 {
 
 inline lanes_sse2 operator+(lanes_sse2 a, lanes_sse2 b) { return {_mm_add_pd(a.v, b.v)}; }
 inline lanes_sse2 operator-(lanes_sse2 a, lanes_sse2 b) { return {_mm_sub_pd(a.v, b.v)}; }
-inline lanes_sse2 operator*(lanes_sse2 a, lanes_sse2 b) { return {_mm_mul_pd(a.v, b.v)}; }
+inline lanes_sse2 operator*(lanes_sse2 a, lanes_sse2 b) { return {fenced(_mm_mul_pd(a.v, b.v))}; }
 inline lanes_sse2 operator/(lanes_sse2 a, lanes_sse2 b) { return {_mm_div_pd(a.v, b.v)}; }
 inline lanes_sse2 lanes_sqrt(lanes_sse2 a) { return {_mm_sqrt_pd(a.v)}; }
 

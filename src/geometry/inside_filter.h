@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "geometry/filter_lanes.h"
+#include "geometry/rounding_fence.h"
 #include "geometry/vector.h"
 #include "geometry/vector_inline.h"
 
@@ -63,7 +64,7 @@ inline L approx_angle_over(L s, L d) {
 // a bound on the float accumulation of the exact sum (see inside_filter.cpp).
 inline double filter_allowance(int n) {
     const double dn = n;
-    return 0.01 * (dn + 1.0) + 1e-7 * dn * dn;
+    return product(0.01, dn + 1.0) + product(1e-7 * dn, dn);
 }
 
 // 1 when the approximate length squared a2 of a polygon of polysize edges is
@@ -144,7 +145,7 @@ struct far_sphere {
 // coordinates (and the triangle's) passed far_test_range.
 inline bool is_far(const far_sphere* f, const Vector* v) {
     const double dx = v->x - f->mx, dy = v->y - f->my, dz = v->z - f->mz;
-    const double d2 = dx * dx + dy * dy + dz * dz;
+    const double d2 = product(dx, dx) + product(dy, dy) + product(dz, dz);
     return d2 >= far_min_dist2 && d2 > f->limit2;
 }
 
@@ -157,7 +158,7 @@ inline far_sphere far_ball(const Vector* tri) {
     double r2 = 0.0;
     for (int k = 0; k < 3; k++) {
         const double dx = tri[k].x - f.mx, dy = tri[k].y - f.my, dz = tri[k].z - f.mz;
-        r2 = std::max(r2, dx * dx + dy * dy + dz * dz);
+        r2 = std::max(r2, product(dx, dx) + product(dy, dy) + product(dz, dz));
     }
     f.limit2 = far_ratio2 * r2;
     return f;

@@ -31,15 +31,13 @@
 
 #include "geometry/acos_float.h"
 #include "geometry/extended.h"
+#include "geometry/ieee_rules.h"
 #include "geometry/vector.h"
 
 static_assert(std::numeric_limits<float>::digits == 24 && std::numeric_limits<float>::is_iec559,
               "float must be IEEE 754 binary32");
 static_assert(std::numeric_limits<double>::digits == 53 && std::numeric_limits<double>::is_iec559,
               "double must be IEEE 754 binary64");
-#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD != 0
-#error "float and double expressions must be evaluated in their own precision (FLT_EVAL_METHOD 0)"
-#endif
 
 namespace geom {
 

@@ -1,5 +1,7 @@
 #include "text/float_text.h"
 
+#include "geometry/ieee_rules.h"
+#include "text/byte_order.h"
 #include "text/float_scan.h"
 #include "text/words.h"
 
@@ -115,7 +117,8 @@ char* write_fraction(char* out, std::uint32_t f)
 }
 
 // The eight decimal digits of x < 10^8 as byte values 0 to 9, one per byte,
-// the most significant in the lowest byte (first in memory): x is split in
+// the most significant in the lowest byte (first in memory once stored by
+// store_le64): x is split in
 // halves of four digits, each half in pairs, each pair in digits, all lanes
 // at once, dividing by multiplying (exact in these ranges).
 std::uint64_t eight_digits(std::uint32_t x)
@@ -129,8 +132,6 @@ std::uint64_t eight_digits(std::uint32_t x)
 
 const std::uint64_t ascii_zeros = 0x3030303030303030ull;
 
-// The digits are laid out in registers in memory order.
-static_assert(std::endian::native == std::endian::little);
 
 // Values from 2^23 up, which are integers, and the non-finite ones. Out of
 // line: it needs wide arithmetic the common case should not pay for.
@@ -208,8 +209,8 @@ std::size_t write_float(char* out, float value)
     std::uint64_t integer_text = (eight_digits(integer) + ascii_zeros) >> (8 * (8 - length));
     // "00dddddd" becomes ".dddddd".
     std::uint64_t decimal_text = (((eight_digits(decimals) + ascii_zeros) >> 8) & ~std::uint64_t{0xff}) | '.';
-    std::memcpy(q, &integer_text, 8);
-    std::memcpy(q + length, &decimal_text, 8);
+    store_le64(q, integer_text);
+    store_le64(q + length, decimal_text);
     return static_cast<std::size_t>(q - out) + length + 7;
 }
 

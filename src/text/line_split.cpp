@@ -1,5 +1,7 @@
 #include "text/line_split.h"
 
+#include "text/byte_order.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -20,8 +22,7 @@ const char* find_line_end(const char* p, const char* end)
 {
     // Eight bytes a step: model files are mostly long face lines.
     while (end - p >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
+        std::uint64_t word = load_le64(p);
         std::uint64_t found = bytes_equal(word, '\n') | bytes_equal(word, '\r');
         if (found)
             return p + (__builtin_ctzll(found) >> 3);

@@ -3,6 +3,7 @@
 // failures to messages and exit status. Messages go to standard output, as
 // the zobrix command's do.
 
+#include "geometry/float_environment.h"
 #include "platform/files.h"
 #include "platform/temp_files.h"
 #include "text/dos_text.h"
@@ -88,6 +89,10 @@ int run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // The picture's numbers are the same in every environment the program
+    // may start in (a -ffast-math link flushes subnormals).
+    float_environment caller;
+    enter_default_float_environment(&caller);
     try {
         return run(argc, argv);
     } catch (const std::bad_alloc&) {

@@ -1,0 +1,24 @@
+#include "app/face_notes.h"
+
+#include "text/decimal_text.h"
+
+namespace {
+
+const char* const pointer =
+    "A standard OBJ file is brought over by zobrix-import (see zobrix-import(1)).";
+
+}  // namespace
+
+void note_faces_without_group(std::FILE* err, const std::string& model, long long face_lines)
+{
+    std::fprintf(err, "Note: %s has %s face line%s but no group line, so no face was converted. %s\n",
+                 model.c_str(), decimal(face_lines).text, face_lines == 1 ? "" : "s", pointer);
+}
+
+void note_short_faces(std::FILE* err, const std::string& model, unsigned long long faces)
+{
+    std::fprintf(err,
+                 "Note: %s face line%s of %s gave fewer corners than entries: a vertex number "
+                 "counts only when a slash follows it, and only blanks separate entries. %s\n",
+                 decimal(faces).text, faces == 1 ? "" : "s", model.c_str(), pointer);
+}

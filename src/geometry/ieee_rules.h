@@ -1,0 +1,16 @@
+#pragma once
+
+// Every number the program writes rests on IEEE 754 rounding done exactly as
+// the code says it. Settings that let the compiler bend it are refused here,
+// with the fix, rather than giving other files without a word.
+
+#include <cfloat>
+
+#if defined(__FAST_MATH__) || (defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__) || \
+    defined(__ASSOCIATIVE_MATH__) || defined(__RECIPROCAL_MATH__)
+#error "ZOBRIX's results rest on exact IEEE 754 rounding: build without -ffast-math, -ffinite-math-only, -fassociative-math and -freciprocal-math (add -fno-fast-math after them)"
+#endif
+
+#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD != 0
+#error "float and double expressions must be evaluated in their own precision (FLT_EVAL_METHOD 0): on 32-bit x86 build with -msse2 -mfpmath=sse"
+#endif

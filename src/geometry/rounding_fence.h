@@ -1,0 +1,54 @@
+#pragma once
+
+// A product that is rounded on its own. Where a product is not exact, a
+// compiler allowed to contract (-ffp-contract=fast, the default of some
+// compilers and targets) may fuse it with the sum it feeds, rounding once
+// instead of twice: the same source would then give other bits under other
+// flags. An empty assembly statement that may change the value stands
+// between the two, so the product is rounded before anything uses it. It
+// costs no instruction, but it keeps the compiler from rearranging around
+// it, so it stands only where the processor can fuse at all.
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace geom {
+
+#if defined(__FP_FAST_FMA) || defined(__FMA__) || defined(__FMA4__) || defined(__ARM_FEATURE_FMA)
+#define ZOBRIX_CAN_FUSE 1
+#else
+#define ZOBRIX_CAN_FUSE 0
+#endif
+
+inline double fenced(double x) {
+#if !ZOBRIX_CAN_FUSE
+#elif defined(__GNUC__) && (defined(__x86_64__) || (defined(__i386__) && defined(__SSE2_MATH__)))
+    asm("" : "+x"(x));
+#elif defined(__GNUC__) && defined(__aarch64__)
+    asm("" : "+w"(x));
+#elif defined(__GNUC__)
+    asm("" : "+m"(x));
+#else
+    volatile double v = x;
+    x = v;
+#endif
+    return x;
+}
+
+#if defined(__SSE2__)
+inline __m128d fenced(__m128d x) {
+#if ZOBRIX_CAN_FUSE && defined(__GNUC__)
+    asm("" : "+x"(x));
+#elif ZOBRIX_CAN_FUSE
+    volatile __m128d v = x;
+    x = v;
+#endif
+    return x;
+}
+#endif
+
+// a * b, rounded to double before any sum takes it.
+inline double product(double a, double b) { return fenced(a * b); }
+
+}  // namespace geom

@@ -1,0 +1,264 @@
+// zobrix-import: brings a standard OBJ file over into the model dialect that
+// zobrix reads. This file only drives the run: it names the files, reads the
+// model, writes its parts and maps failures to messages and exit status.
+// Messages go to standard output, as the other commands' do.
+
+#include "convert/model_scan.h"
+#include "import/dialect_writing.h"
+#include "import/group_word.h"
+#include "import/import_names.h"
+#include "import/import_summary.h"
+#include "import/model_parts.h"
+#include "import/obj_reading.h"
+#include "io/line_reader.h"
+#include "io/output.h"
+#include "platform/files.h"
+#include "text/command_option.h"
+#include "text/decimal_text.h"
+#include "text/dos_text.h"
+#include "text/own_name.h"
+#include "triangle/polygon_line.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+// The first line of every file the importer writes. Only a file that starts
+// with it is ever written over: a name that a model of the user's own holds
+// is refused.
+const char* const header_mark = "# zobrix-import";
+
+// "1 face", "2 faces".
+std::string counted(unsigned long long n, const char* one, const char* many)
+{
+    return std::string(decimal(n).text) + " " + (n == 1 ? one : many);
+}
+
+int fail(const char* format, const std::string& name)
+{
+    std::printf(format, name.c_str());
+    return 1;
+}
+
+// The model as given, or with ".obj" added when that is how it exists.
+bool open_model(line_reader* in, std::string* model)
+{
+    if (reader_open(in, model->c_str(), dos_text_files))
+        return true;
+    if (model->find('.', own_name_start(*model)) != std::string::npos)
+        return false;
+    std::string with_ext = *model + ".obj";
+    if (!reader_open(in, with_ext.c_str(), dos_text_files))
+        return false;
+    *model = with_ext;
+    return true;
+}
+
+bool made_by_import(const std::string& name)
+{
+    file_identity id;
+    int fd = file_open_read(name.c_str(), &id);
+    if (fd < 0)
+        return false;
+    char start[16] = {};
+    const std::size_t mark = std::char_traits<char>::length(header_mark);
+    std::size_t got = 0;
+    while (got < mark) {
+        long long n = file_read(fd, start + got, mark - got);
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    file_close(fd);
+    return got == mark && std::string(start, mark) == header_mark;
+}
+
+// Control characters of a file name have no place in a comment line.
+std::string printable(std::string s)
+{
+    for (char& c : s)
+        if (static_cast<unsigned char>(c) < ' ' || c == 0x7f)
+            c = '?';
+    return s;
+}
+
+// Writes every part to a file of its own beside its target, and only when
+// all are whole puts them in their targets' places: a failed run leaves no
+// partial output. Prints the failure and returns false.
+bool write_parts(const obj_model* m, const std::vector<model_part>& parts,
+                 const std::vector<std::string>& files, const group_naming* naming,
+                 const std::string& model, std::vector<part_totals>* totals)
+{
+    std::vector<std::string> temps;
+    std::vector<int> new_index(vertex_count(m), 0);
+    bool ok = true;
+    for (std::size_t k = 0; k < parts.size() && ok; ++k) {
+        std::string temp = files[k] + ".zobrix-import-tmp";
+        output out;
+        if (!output_open(&out, temp.c_str(), dos_text_files)) {
+            fail("Cannot open output file %s\n", files[k]);
+            ok = false;
+            break;
+        }
+        temps.push_back(temp);
+        std::string header = std::string(header_mark) + " of " + printable(model.substr(own_name_start(model)));
+        if (parts.size() > 1)
+            header += std::string(", part ") + decimal(k + 1).text + " of " + decimal(parts.size()).text;
+        totals->push_back(write_part(&out, m, &parts[k], naming, header, &new_index));
+        if (!output_close(&out)) {
+            fail("Error writing %s\n", files[k]);
+            ok = false;
+        }
+    }
+    for (std::size_t k = 0; k < temps.size() && ok; ++k) {
+        std::error_code error;
+        std::filesystem::rename(temps[k], files[k], error);
+        if (error) {
+            fail("Error writing %s\n", files[k]);
+            ok = false;
+        }
+    }
+    if (!ok)
+        for (const std::string& temp : temps)
+            std::remove(temp.c_str());
+    return ok;
+}
+
+void print_next(const std::vector<std::string>& files, const std::string& stem)
+{
+    std::vector<std::string> stems;
+    for (const std::string& f : files)
+        stems.push_back(f.substr(0, f.size() - 4));
+    if (files.size() == 1) {
+        std::printf("Next:\n  zobrix %s\n", shell_word(stems[0]).c_str());
+        return;
+    }
+    std::printf("Next, and the parts' triangle files put end to end hold the model's triangles:\n");
+    for (const std::string& s : stems)
+        std::printf("  zobrix %s\n", shell_word(s).c_str());
+#if defined(_WIN32)
+    std::string joined;
+    for (const std::string& s : stems)
+        joined += (joined.empty() ? "" : "+") + shell_word(s + ".raw");
+    std::printf("  copy /b %s %s\n", joined.c_str(), shell_word(stem + ".raw").c_str());
+#else
+    std::string joined;
+    for (const std::string& s : stems)
+        joined += shell_word(s + ".raw") + " ";
+    std::printf("  cat %s> %s\n", joined.c_str(), shell_word(stem + ".raw").c_str());
+#endif
+}
+
+int run(int argc, char** argv)
+{
+    const command_option option = only_option(argc, argv);
+    if (option == option_version) {
+        std::printf("zobrix-import %s\n", zobrix_version());
+        return 0;
+    }
+    if (argc < 2 || argc > 3 || option == option_help) {
+        std::printf("Usage:  zobrix-import model.obj [out]\n");
+        std::printf("          out defaults to model_z.obj\n");
+        if (option != option_help)
+            return 1;
+        std::printf("        zobrix-import --help | --version\n");
+        std::printf("Writes the standard OBJ model in the dialect zobrix reads, in parts of at most\n"
+                    "32767 vertices when it has more. See zobrix-import(1).\n");
+        return 0;
+    }
+    std::string model = argv[1];
+    std::string stem;
+    if (argc == 3 && !given_stem(argv[2], &stem))
+        return fail("The output name %s would not read back as itself: zobrix reads a model's "
+                    "name up to the first dot of its own name.\n",
+                    argv[2]);
+    line_reader in;
+    if (!open_model(&in, &model))
+        return fail("Cannot open model file %s\n", model);
+    if (argc == 2)
+        stem = default_stem(model);
+
+    obj_model m;
+    bool read_whole = read_obj(&m, &in);
+    reader_close(&in);
+    if (!read_whole)
+        return fail("Error reading %s\n", model);
+
+    std::vector<model_part> parts;
+    split_parts(&parts, &m, static_cast<std::size_t>(max_vertices));
+    if (m.named_groups)
+        m.left_out[left_object_name] = m.object_lines;
+
+    std::vector<std::string> files;
+    file_identity model_id{};
+    bool model_known = path_identify(model.c_str(), &model_id);
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        files.push_back(part_file(stem, k + 1, parts.size()));
+        file_identity id;
+        if (!path_identify(files[k].c_str(), &id))
+            continue;
+        if (model_known && same_file(&id, &model_id))
+            return fail("Will not write %s: it is the model file\n", files[k]);
+        if (id.regular && !made_by_import(files[k]))
+            return fail("Will not write over %s: it was not made by zobrix-import\n", files[k]);
+    }
+
+    std::printf("Read %s: %s, %s.\n", model.c_str(),
+                counted(vertex_count(&m), "vertex", "vertices").c_str(),
+                counted(m.faces_read, "face", "faces").c_str());
+    for (const line_problem& p : m.problems.shown)
+        std::printf("Line %s: %s\n", decimal(p.line).text, p.text.c_str());
+    if (m.problems.count > m.problems.shown.size())
+        std::printf("%s with problems like these.\n",
+                    counted(m.problems.count - m.problems.shown.size(), "more line", "more lines").c_str());
+
+    std::string model_group = group_word(model_stem(model));
+    if (model_group.empty())
+        model_group = "model";
+    group_naming naming = choose_group_naming(&m, model_group);
+    std::vector<part_totals> totals;
+    if (!write_parts(&m, parts, files, &naming, model, &totals))
+        return 1;
+
+    if (parts.size() > 1)
+        std::printf("The model uses more than %s vertices, the most one model may hold: "
+                    "written in %s parts, each a whole model.\n",
+                    decimal(max_vertices).text, decimal(parts.size()).text);
+    std::size_t big = 0;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        std::printf("Wrote %s: %s, %s, %s.\n", files[k].c_str(),
+                    counted(totals[k].vertices, "vertex", "vertices").c_str(),
+                    counted(totals[k].faces, "face", "faces").c_str(),
+                    counted(totals[k].groups, "group", "groups").c_str());
+        big += totals[k].big_faces;
+    }
+    std::string left = left_out_text(&m);
+    if (!left.empty())
+        std::printf("%s\n", left.c_str());
+    if (big > 0)
+        std::printf("Kept %s of more than %d corners, which zobrix reports and skips.\n",
+                    counted(big, "face", "faces").c_str(), max_corners);
+    if (face_count(&m) == 0) {
+        std::printf("No face to convert.\n");
+        return 0;
+    }
+    print_next(files, stem);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::printf("Not enough memory to import the model.\n");
+        return 1;
+    }
+}
