@@ -327,6 +327,50 @@ TEST(ReplaceOutputs, PipesAndStandardOutputAreWrittenInPlace)
     EXPECT_EQ(listing(dir), (std::set<std::string>{"m.obj", "m.pol", "m.raw", "out.txt"}));
 }
 
+// The importer's parts take their places only when every one is whole.
+TEST(ReplaceOutputs, ImportedPartsReplaceTheEarlierOnesOnlyWhenAllAreWhole)
+{
+    // Two parts: more vertices than one model of the dialect holds.
+    std::string model;
+    const int vertices = 33000;
+    for (int i = 0; i < vertices; ++i)
+        model += "v " + std::to_string(i) + " " + std::to_string(i % 7) + " 0\n";
+    for (int i = 1; i + 2 <= vertices; ++i)
+        model += "f " + std::to_string(i) + " " + std::to_string(i + 1) + " " + std::to_string(i + 2) + "\n";
+    const char* const old_part = "# zobrix-import of old.obj\nold part\n";
+
+    for (bool fails : {true, false}) {
+        std::string dir = make_temp_dir();
+        write_file(dir + "/big.obj", model);
+        write_file(dir + "/big_z_1.obj", old_part);
+        ASSERT_EQ(chmod((dir + "/big_z_1.obj").c_str(), 0640), 0);
+        fs::create_directory(dir + "/kept");
+        write_file(dir + "/kept/part2.obj", old_part);
+        ASSERT_EQ(symlink("kept/part2.obj", (dir + "/big_z_2.obj").c_str()), 0);
+        start_options limit;
+        if (fails)
+            limit.file_size_limit = 1000;
+        started_program p = start_program(dir, ZOBRIX_IMPORT_COMMAND, {"big.obj"}, limit);
+        command_result r = finish_program(&p);
+        EXPECT_EQ(listing(dir), (std::set<std::string>{"big.obj", "big_z_1.obj", "big_z_2.obj", "kept"}));
+        EXPECT_EQ(listing(dir + "/kept"), std::set<std::string>{"part2.obj"});
+        EXPECT_EQ(fs::read_symlink(dir + "/big_z_2.obj").string(), "kept/part2.obj");
+        if (fails) {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1), "Error writing big_z_1.obj\n");
+            EXPECT_EQ(read_file(dir + "/big_z_1.obj"), old_part);
+            EXPECT_EQ(read_file(dir + "/kept/part2.obj"), old_part);
+            continue;
+        }
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(read_file(dir + "/big_z_1.obj").substr(0, 42), "# zobrix-import of big.obj, part 1 of 2\nv ");
+        EXPECT_EQ(read_file(dir + "/kept/part2.obj").substr(0, 42), "# zobrix-import of big.obj, part 2 of 2\nv ");
+        struct stat st;
+        ASSERT_EQ(stat((dir + "/big_z_1.obj").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+    }
+}
+
 // The peak memory of a command reading /dev/zero, once it has read that many
 // bytes; then the command is stopped. Linux only (/proc).
 long long peak_kib_after_reading(const std::string& dir, const std::string& command,

@@ -13,6 +13,7 @@
 #include "io/line_reader.h"
 #include "io/output.h"
 #include "platform/files.h"
+#include "platform/temp_files.h"
 #include "text/command_option.h"
 #include "text/decimal_text.h"
 #include "text/dos_text.h"
@@ -20,10 +21,8 @@
 #include "triangle/polygon_line.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <new>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace {
@@ -88,44 +87,42 @@ std::string printable(std::string s)
 }
 
 // Writes every part to a file of its own beside its target, and only when
-// all are whole puts them in their targets' places: a failed run leaves no
-// partial output. Prints the failure and returns false.
+// all are whole puts them in their targets' places: a failed or interrupted
+// run leaves no partial output, and the files it found as they were.
+// Prints the failure and returns false.
 bool write_parts(const obj_model* m, const std::vector<model_part>& parts,
                  const std::vector<std::string>& files, const group_naming* naming,
                  const std::string& model, std::vector<part_totals>* totals)
 {
-    std::vector<std::string> temps;
+    std::vector<output> outs(parts.size());
     std::vector<int> new_index(vertex_count(m), 0);
+    std::size_t opened = 0;
     bool ok = true;
     for (std::size_t k = 0; k < parts.size() && ok; ++k) {
-        std::string temp = files[k] + ".zobrix-import-tmp";
-        output out;
-        if (!output_open(&out, temp.c_str(), dos_text_files)) {
+        output* out = &outs[k];
+        if (!output_open(out, files[k].c_str(), dos_text_files)) {
             fail("Cannot open output file %s\n", files[k]);
             ok = false;
             break;
         }
-        temps.push_back(temp);
+        ++opened;
         std::string header = std::string(header_mark) + " of " + printable(model.substr(own_name_start(model)));
         if (parts.size() > 1)
             header += std::string(", part ") + decimal(k + 1).text + " of " + decimal(parts.size()).text;
-        totals->push_back(write_part(&out, m, &parts[k], naming, header, &new_index));
-        if (!output_close(&out)) {
+        totals->push_back(write_part(out, m, &parts[k], naming, header, &new_index));
+        if (!output_close_aside(out)) {
             fail("Error writing %s\n", files[k]);
             ok = false;
         }
     }
-    for (std::size_t k = 0; k < temps.size() && ok; ++k) {
-        std::error_code error;
-        std::filesystem::rename(temps[k], files[k], error);
-        if (error) {
+    for (std::size_t k = 0; k < opened && ok; ++k)
+        if (!output_place(&outs[k])) {
             fail("Error writing %s\n", files[k]);
             ok = false;
         }
-    }
     if (!ok)
-        for (const std::string& temp : temps)
-            std::remove(temp.c_str());
+        for (std::size_t k = 0; k < opened; ++k)
+            output_discard(&outs[k]);
     return ok;
 }
 
@@ -258,6 +255,8 @@ int main(int argc, char** argv)
     try {
         return run(argc, argv);
     } catch (const std::bad_alloc&) {
+        // The parts begun stay unfinished, and the files before them stay.
+        temp_files_remove_all();
         std::printf("Not enough memory to import the model.\n");
         return 1;
     }
