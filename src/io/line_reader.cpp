@@ -87,7 +87,7 @@ bool read_line(line_reader* r, std::string_view* line)
         }
         if (r->eof)
             return false;
-        if (stop == end) {
+        if (stop == end && p < end) {
             // No line end yet: what follows the line's first NUL up to its
             // end is never part of it, so it is dropped, the NUL kept.
             const char* from = p + r->scanned;
