@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -76,6 +77,14 @@ bool temp_file_there(const std::string& dir, const std::string& prefix)
     return false;
 }
 
+// Whether the command has not ended yet (it stays to be reaped).
+bool still_running(const started_program& p)
+{
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(p.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == 0;
+}
+
 // A model whose group listing fills the console's pipe while the polygon
 // file is open: the command waits there until the pipe is read.
 std::string many_groups_model()
@@ -128,7 +137,7 @@ TEST(ReplaceOutputs, InterruptLeavesTheEarlierFilesAndNoOther)
         unsetenv("ZOBRIX_THREADS");
         // Its console's pipe unread, the command cannot end before this.
         const std::string temp = c.triangle_stage ? ".m.raw." : ".m.pol.";
-        while (!temp_file_there(dir, temp))
+        while (!temp_file_there(dir, temp) && still_running(p))
             usleep(1000);
         kill(p.pid, c.signal);
         command_result r = finish_program(&p);
@@ -379,7 +388,7 @@ long long peak_kib_after_reading(const std::string& dir, const std::string& comm
     started_program p = start_program(dir, command, args);
     std::string proc = "/proc/" + std::to_string(p.pid);
     long long peak = -1;
-    for (;;) {
+    while (still_running(p)) {
         std::ifstream io(proc + "/io");
         std::string key;
         long long value = -1;
