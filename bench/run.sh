@@ -12,6 +12,9 @@
 #                     repository
 #   SEED=1            seed of the generated models
 #   ZOBRIX=PATH       time this command instead of building build-bench/zobrix
+#   BASELINE=PATH     also time this other zobrix build (the main branch's,
+#                     say) on every model, side by side, and give ZOBRIX over
+#                     it as paired medians: what a change costs or saves
 #   ASSIMP_ON_ALL=1   also run assimp on the 1- and 1000-group models (it is
 #                     the slowest peer, so by default it runs on two models)
 #
@@ -102,6 +105,11 @@ if [[ -n "$zobrix" ]]; then
     zobrix=$(realpath "$zobrix")
     [[ -x "$zobrix" ]] || { echo "not a command: $zobrix" >&2; exit 2; }
 fi
+baseline=${BASELINE:-}
+if [[ -n "$baseline" ]]; then
+    baseline=$(realpath "$baseline")
+    [[ -x "$baseline" && -n "$zobrix" ]] || { echo "not a command, or no ZOBRIX to compare: $baseline" >&2; exit 2; }
+fi
 
 # ---- models ----------------------------------------------------------------
 # name faces groups mix tools
@@ -186,11 +194,12 @@ run_tool() {
     local obj="$models/$tag-$name.obj"
     [[ -z "${skip[$tool:$name]:-}" ]] || return 0
     case $tool in
-        zobrix | zobrix1)
-            local raw="$models/$tag-$name.raw" threads=""
-            [[ $tool == zobrix ]] || threads=1
+        zobrix | zobrix1 | baseline)
+            local raw="$models/$tag-$name.raw" threads="" command=$zobrix
+            [[ $tool != zobrix1 ]] || threads=1
+            [[ $tool != baseline ]] || command=$baseline
             rm -f "$raw" "$models/$tag-$name.pol"
-            if ! ZOBRIX_THREADS=$threads measure "$tool" "$name" "$run" "$models" "$zobrix" "$tag-$name"; then
+            if ! ZOBRIX_THREADS=$threads measure "$tool" "$name" "$run" "$models" "$command" "$tag-$name"; then
                 note_skip "$tool" "$name" "exit status $(tail -n1 "$results" | cut -d' ' -f6)"
             elif [[ ! -s "$raw" ]]; then
                 note_skip "$tool" "$name" "no $tag-$name.raw written"
@@ -198,10 +207,10 @@ run_tool() {
             elif ((run == 1)); then
                 echo "$tool $name $(count_raw "$raw")" >>"$checks"
                 # Both outputs, kept for the copy floor; every thread count
-                # must write the same bytes.
+                # (and the baseline build) must write the same bytes.
                 for ext in pol raw; do
                     if [[ -f "$out/$name.$ext" ]] && ! cmp -s "$models/$tag-$name.$ext" "$out/$name.$ext"; then
-                        echo "  $tool on $name: the .$ext file differs from the other thread count's" >&2
+                        echo "  $tool on $name: the .$ext file differs from the one the run before wrote" >&2
                         echo "$tool $name differs" >>"$checks.differ"
                     fi
                     mv "$models/$tag-$name.$ext" "$out/$name.$ext"
@@ -251,6 +260,7 @@ for ((run = 1; run <= RUNS; run++)); do
             *) tools="zobrix tinyobj cat"
                [[ "$ASSIMP_ON_ALL" == 1 ]] && tools="zobrix tinyobj assimp cat" ;;
         esac
+        [[ -z "$baseline" ]] || tools=${tools/zobrix /zobrix baseline }
         for tool in $tools; do
             [[ "$tool" != zobrix* || -n "$zobrix" ]] || continue
             run_tool "$tool" "$name" "$run"
@@ -262,8 +272,9 @@ done
 echo
 echo "ZOBRIX whole-command benchmark ($tag models, median of $RUNS runs, seed $SEED)"
 echo "zobrix: ${zobrix:-not built}; hardware threads: $(nproc)"
+[[ -z "$baseline" ]] || echo "baseline: $baseline"
 echo "load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg)"
-awk -v order="zobrix zobrix1 tinyobj assimp cat" -v runs="$RUNS" '
+awk -v order="zobrix baseline zobrix1 tinyobj assimp cat" -v runs="$RUNS" '
     FILENAME == ARGV[1] { bytes[$1] = $2; expected[$1] = $3; groups[$1] = $4; models[++nm] = $1; next }
     FILENAME == ARGV[2] { got[$1, $2] = $3; glines[$1, $2] = $4; next }
     $6 == 0 {
@@ -310,7 +321,7 @@ awk -v order="zobrix zobrix1 tinyobj assimp cat" -v runs="$RUNS" '
     function ratio(a, b) { return b > 0 ? sprintf("%.2f", a / b) : "-" }
     END {
         nt = split(order, tools, " ")
-        printf "\n%-13s %-7s %7s %6s %7s %7s %8s %9s %6s %6s %6s  %s\n", "model", "tool", "wall s",
+        printf "\n%-13s %-8s %7s %6s %7s %7s %8s %9s %6s %6s %6s  %s\n", "model", "tool", "wall s",
                "spread", "cpu s", "MB/s", "peak MiB", "-file MiB", "Z/t w", "Z/t c", "Z/t m", "triangles"
         for (m = 1; m <= nm; m++) {
             name = models[m]
@@ -332,7 +343,7 @@ awk -v order="zobrix zobrix1 tinyobj assimp cat" -v runs="$RUNS" '
                 # second a ratio would be mostly rounding.
                 zc = (tool != "zobrix" && zwall > 0 && c >= 0.1) ? ratio(zcpu, c) : "-"
                 zm = (tool != "zobrix" && zwall > 0) ? ratio(rss[zk], rss[key]) : "-"
-                printf "%-13s %-7s %7.3f %6.2f %7.3f %7.1f %8.1f %9.1f %6s %6s %6s  %s\n", name, tool, w,
+                printf "%-13s %-8s %7.3f %6.2f %7.3f %7.1f %8.1f %9.1f %6s %6s %6s  %s\n", name, tool, w,
                        spread(key), c, (w > 0 ? mb / w : 0), peak, peak - bytes[name] / 1048576,
                        zt, zc, zm, tri
             }
@@ -354,6 +365,9 @@ awk -v order="zobrix zobrix1 tinyobj assimp cat" -v runs="$RUNS" '
                    n[zk] ? rss[zk] / 1024 - bytes[name] / 1048576 : 0, 64, "")
         }
         target("2 threads / 1 thread", paired("zobrix", "zobrix1", "mixed_g50"), 0.6, "")
+        for (m = 1; m <= nm; m++)
+            if (n["baseline" SUBSEP models[m]])
+                target(sprintf("ZOBRIX / baseline build, %s", models[m]), paired("zobrix", "baseline", models[m]), 1.03, "")
         print ""
         a = "zobrix" SUBSEP "mixed_g1000"; b = "zobrix" SUBSEP "mixed_g1"
         if (n[a] && n[b])
@@ -386,7 +400,7 @@ awk -v order="zobrix zobrix1 tinyobj assimp cat" -v runs="$RUNS" '
     }
 ' "$model_list" "$checks" "$results"
 if [[ -f "$checks.differ" ]]; then
-    echo "OUTPUTS DIFFER between thread counts:"
+    echo "OUTPUTS DIFFER between thread counts (or builds):"
     cat "$checks.differ"
 else
     echo "every thread count wrote the same files"
