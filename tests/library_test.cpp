@@ -7,6 +7,7 @@
 #include "command_helpers.h"
 #include "geometry_test_support.h"
 #include "text/corner_text.h"
+#include "text/float_text.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,15 @@ TEST(Library, CutsAsTheCommandCuts)
         const geomtest::Frame f = geomtest::random_frame(rng, 100.0, rng.uniform(0.01, 50.0));
         polygons.push_back(geomtest::embed(geomtest::make_polygon2(rng, shapes[k % 3], n), f));
     }
+    // The command cuts the values the polygon file's text reads back as.
+    for (std::vector<Vector>& p : polygons)
+        for (Vector& v : p) {
+            const std::string text = corner_text(v);
+            const char* at = text.data();
+            const char* end = at + text.size();
+            for (float* c : {&v.x, &v.y, &v.z})
+                at += read_float(at, end, c);
+        }
     // Degenerate ones too: corners on a line, and a repeated corner.
     polygons.push_back({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}});
     polygons.push_back({{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
@@ -151,3 +161,45 @@ TEST(Library, TheCallersEnvironmentChangesNothingAndIsKept)
 }
 
 }  // namespace
+
+#if !defined(_WIN32)
+namespace {
+
+// The command's run from a program: the same files, console text and status
+// as the command given the same words.
+TEST(Library, ConvertIsTheCommandsRun)
+{
+    const std::string model = read_file(std::string(ZOBRIX_SOURCE_DIR) + "/examples/house.obj");
+    ASSERT_FALSE(model.empty());
+    struct row {
+        std::string triangle_file;
+        std::string raw;
+    };
+    for (const row& r : {row{"", "house.raw"}, row{"tris", "tris.raw"}, row{"none/tris.raw", ""}}) {
+        const std::string by_command = make_temp_dir();
+        const std::string by_library = make_temp_dir();
+        write_file(by_command + "/house.obj", model);
+        write_file(by_library + "/house.obj", model);
+        std::vector<std::string> args = {by_library + "/house"};
+        if (!r.triangle_file.empty())
+            args.push_back(by_library + "/" + r.triangle_file);
+        const command_result c = run_command(by_command, args);
+
+        std::FILE* con = std::tmpfile();
+        ASSERT_NE(con, nullptr);
+        const int status =
+            zobrix::convert(by_library + "/house", r.triangle_file.empty() ? "" : by_library + "/" + r.triangle_file, con);
+        EXPECT_EQ(read_and_close(con), c.out);
+        EXPECT_EQ(status, c.status);
+        if (!r.raw.empty()) {
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(read_file(by_library + "/" + r.raw),
+                      read_file(std::string(ZOBRIX_SOURCE_DIR) + "/tests/fixtures/house.raw"));
+        } else {
+            EXPECT_EQ(status, 1);
+        }
+    }
+}
+
+}  // namespace
+#endif
