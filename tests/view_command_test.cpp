@@ -2,10 +2,12 @@
 // folder, the picture read back by an independent XML parser.
 
 #include "command_helpers.h"
+#include "view/cielab.h"
 #include "view_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -237,6 +239,45 @@ TEST(ViewCommand, UnreadableTriangleFile)
     EXPECT_EQ(r.out, "Cannot open triangle file secret.raw\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(file_exists(dir + "/secret.svg"));
+}
+
+// The legend's colours are told apart: every two of the first twenty at a
+// CIE76 distance of 12 or more, and of the first 35 at 25 or more (the
+// palette gives 39 and 29). Each group's triangle is drawn in a shade of
+// its own colour.
+TEST(ViewCommand, LegendColoursAreToldApart)
+{
+    std::string dir = make_temp_dir();
+    std::string text;
+    const int groups = 35;
+    for (int k = 0; k < groups; ++k) {
+        std::string x = std::to_string(k);
+        text += "part" + x + "\n" + x + " 0 0 " + x + ".8 0 0 " + x + " 1 0\n";
+    }
+    write_file(dir + "/t.raw", text);
+    command_result r = run_view(dir, {"t.raw"});
+    ASSERT_EQ(r.out, "t.raw: 35 triangles in 35 groups\nWrote t.svg\n");
+    svg_summary svg = read_svg(dir, dir + "/t.svg");
+    ASSERT_TRUE(svg.parsed) << svg.error;
+    ASSERT_EQ(svg.legend.size(), static_cast<std::size_t>(groups));
+    ASSERT_EQ(svg.shapes.size(), static_cast<std::size_t>(groups));
+
+    for (int upto : {20, 35}) {
+        for (int i = 0; i < upto; ++i)
+            for (int j = 0; j < i; ++j) {
+                lab_colour a = srgb_to_lab(svg.legend[i].colour), b = srgb_to_lab(svg.legend[j].colour);
+                EXPECT_GE(cie76(&a, &b), upto == 20 ? 12 : 25)
+                    << "groups " << i << " and " << j << " of " << upto << ": " << std::hex << svg.legend[i].colour
+                    << " and " << svg.legend[j].colour;
+            }
+    }
+    // The triangle of group k is the k-th from the left.
+    std::vector<std::pair<double, std::uint32_t>> from_left;
+    for (const svg_shape& shape : svg.shapes)
+        from_left.emplace_back(shape.coords[0], shape.colour);
+    std::sort(from_left.begin(), from_left.end());
+    for (std::size_t k = 0; k < from_left.size(); ++k)
+        EXPECT_EQ(shade_of(from_left[k].second, {svg.legend[k]}), 0) << "group " << k;
 }
 
 // Group names are any bytes but white space; the picture holds them as
