@@ -197,7 +197,11 @@ TEST(ViewCommand, BadInput)
         {"picture named as a triangle file", true, "g\n0 0 0 1 0 0 0 1 0\n", {"t.raw", "other.RAW"},
          "Will not write the picture to other.RAW: a triangle file's name\n", 1, false},
         {"picture in a missing folder", true, "g\n0 0 0 1 0 0 0 1 0\n", {"t.raw", "nowhere/t.svg"},
-         "Cannot create picture file nowhere/t.svg\n", 1, false},
+         "Cannot create picture file nowhere/t.svg: No such file or directory\n", 1, false},
+        {"picture named as a folder", true, "g\n0 0 0 1 0 0 0 1 0\n", {"t.raw", "folder.svg"},
+         "Cannot create picture file folder.svg: Is a directory\n", 1, false},
+        {"picture under a file", true, "g\n0 0 0 1 0 0 0 1 0\n", {"t.raw", "t.raw/t.svg"},
+         "Cannot create picture file t.raw/t.svg: Not a directory\n", 1, false},
         {"full disk", true, "g\n0 0 0 1 0 0 0 1 0\n", {"t.raw", "full.svg"}, "Error writing full.svg\n", 1, false},
     };
     for (const bad_case& c : cases) {
@@ -207,6 +211,7 @@ TEST(ViewCommand, BadInput)
         write_file(dir + "/t.svg", "old picture");
         // A picture whose writes fail, as on a full disk.
         ASSERT_EQ(symlink("/dev/full", (dir + "/full.svg").c_str()), 0);
+        std::filesystem::create_directory(dir + "/folder.svg");
         command_result r = run_view(dir, c.args);
         EXPECT_EQ(r.out, c.console) << c.what;
         EXPECT_EQ(r.status, c.status) << c.what;
@@ -239,6 +244,20 @@ TEST(ViewCommand, UnreadableTriangleFile)
     EXPECT_EQ(r.out, "Cannot open triangle file secret.raw\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(file_exists(dir + "/secret.svg"));
+}
+
+// The system's reason, when the user may not write in the folder (run as
+// the user nobody when the tests run as root).
+TEST(ViewCommand, PictureInAFolderThatMayNotBeWritten)
+{
+    std::string dir = make_temp_dir();
+    write_file(dir + "/t.raw", std::string("g\n") + triangle_line);
+    std::filesystem::create_directory(dir + "/locked");
+    ASSERT_EQ(chmod((dir + "/locked").c_str(), 0555), 0);
+    command_result r = run_program_unprivileged(dir, ZOBRIX_VIEW_COMMAND, {"t.raw", "locked/t.svg"});
+    EXPECT_EQ(r.out, "Cannot create picture file locked/t.svg: Permission denied\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(file_exists(dir + "/locked/t.svg"));
 }
 
 // The legend's colours are told apart: every two of the first twenty at a

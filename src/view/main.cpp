@@ -70,7 +70,8 @@ int run(int argc, char** argv)
 
     output out;
     if (!output_open(&out, picture.c_str(), false)) {
-        std::printf("Cannot create picture file %s\n", picture.c_str());
+        std::string why = last_file_error();
+        std::printf("Cannot create picture file %s: %s\n", picture.c_str(), why.c_str());
         return 1;
     }
     write_svg(&out, &model, &pic, label, totals);
