@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: installs what is missing, then the release build
-# with the arc cosine check's slices, the sanitizer build of the command and
+# with the arc cosine check's slices and the check of the README's recipe
+# across machines (tools/ssh_recipe_check.sh), the sanitizer build of the command and
 # the whole suite, a ThreadSanitizer build and the threaded tests, the cross builds (aarch64 under qemu, Windows under wine)
 # compared with the release build, and a short run of each fuzz target.
 #
@@ -42,6 +43,8 @@ step bash tools/deps.sh
 if step cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DZOBRIX_ACOS_CHECK=ON &&
    step cmake --build build -j"$jobs"; then
   step ctest --test-dir build --output-on-failure -j"$jobs"
+  # The README's recipe across machines, against an ssh server of its own.
+  step bash tools/ssh_recipe_check.sh build
 fi
 
 if step cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOBRIX_SANITIZE=ON &&
