@@ -147,6 +147,9 @@ TEST(ViewCommand, BadInput)
     std::string twelve_bad;
     for (int i = 0; i < 12; ++i)
         twelve_bad += "1 2\n";
+    const std::string help_text = std::string(usage_text) +
+                                  "        zobrix-view --help | --version\n"
+                                  "Draws a triangle file as one SVG picture. See zobrix-view(1).\n";
     const std::vector<bad_case> cases = {
         {"no argument", false, "", {}, usage_text, 1, false},
         {"three arguments", true, "g\n0 0 0 1 0 0 0 1 0\n", {"t.raw", "t.svg", "x"}, usage_text, 1, false},
@@ -163,6 +166,11 @@ TEST(ViewCommand, BadInput)
          std::string("No view after --view\n") + usage_text, 1, false},
         {"unknown option", true, "g\n0 0 0 1 0 0 0 1 0\n", {"--veiw", "top", "t.raw"},
          std::string("Unknown option --veiw\n") + usage_text, 1, false},
+        {"help", false, "", {"--help"}, help_text, 0, false},
+        {"help, short", false, "", {"-h"}, help_text, 0, false},
+        {"version", false, "", {"--version"}, std::string("zobrix-view ") + ZOBRIX_VERSION + "\n", 0, false},
+        {"help beside a file", true, "g\n0 0 0 1 0 0 0 1 0\n", {"--help", "t.raw"},
+         std::string("Unknown option --help\n") + usage_text, 1, false},
         {"missing file", false, "", {"t.raw"}, "Cannot open triangle file t.raw\n", 1, false},
         {"empty file", true, "", {"t.raw"}, "No triangle line in t.raw; no picture written.\n", 1, false},
         {"names only", true, "front\nback\n\n", {"t.raw"}, "No triangle line in t.raw; no picture written.\n", 1,

@@ -5,6 +5,7 @@
 
 #include "geometry/float_environment.h"
 #include "platform/files.h"
+#include "text/command_option.h"
 #include "text/dos_text.h"
 #include "io/line_reader.h"
 #include "io/output.h"
@@ -21,15 +22,31 @@
 
 namespace {
 
+void print_usage()
+{
+    std::printf("Usage:  zobrix-view [--view VIEW] file.raw [picture.svg]\n");
+    std::printf("          VIEW: iso (the default), front, back, left, right, top or bottom\n");
+    std::printf("          picture defaults to file.svg\n");
+}
+
 int run(int argc, char** argv)
 {
+    const command_option option = only_option(argc, argv);
+    if (option == option_version) {
+        std::printf("zobrix-view %s\n", zobrix_version());
+        return 0;
+    }
+    if (option == option_help) {
+        print_usage();
+        std::printf("        zobrix-view --help | --version\n");
+        std::printf("Draws a triangle file as one SVG picture. See zobrix-view(1).\n");
+        return 0;
+    }
     view_arguments args;
     if (!read_view_arguments(&args, argc, argv)) {
         if (!args.problem.empty())
             std::printf("%s\n", args.problem.c_str());
-        std::printf("Usage:  zobrix-view [--view VIEW] file.raw [picture.svg]\n");
-        std::printf("          VIEW: iso (the default), front, back, left, right, top or bottom\n");
-        std::printf("          picture defaults to file.svg\n");
+        print_usage();
         return 1;
     }
     const std::string raw_name = args.names[0];
