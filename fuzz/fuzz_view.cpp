@@ -240,9 +240,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (triangle_lines == 0)
         return 0;
 
+    // Every view in turn, by the input's length: the same checks hold in each.
+    const view_side side = static_cast<view_side>(size % 7);
     for (std::size_t limit : {view_triangle_limit, std::size_t{8}}) {
         view_picture p;
-        build_picture(&p, &m, limit);
+        build_picture(&p, &m, limit, side);
         fuzz_check(p.thinned == (m.triangles.size() > limit), "bounded drawing at the wrong count");
         if (p.thinned)
             fuzz_check(p.shapes.size() <= limit, "more shapes than the limit");

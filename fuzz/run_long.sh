@@ -27,7 +27,7 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(fuzz_convert fuzz_triangle fuzz_geometry fuzz_view fuzz_import)
 build=${FUZZ_BUILD:-build-fuzz}
 
-CXX=clang++ cmake -S . -B "$build" -DZOBRIX_FUZZ=ON -DZOBRIX_TESTS=OFF \
+CXX=clang++ cmake -S . -B "$build" -DZOBRIX_FUZZ=ON -DZOBRIX_TESTS=OFF -DZOBRIX_PYTHON=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build "$build" -j"${JOBS:-2}" --target "${targets[@]}" > /dev/null
 

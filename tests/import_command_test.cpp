@@ -108,7 +108,9 @@ model_pair random_model(Rng* rng, const std::string& model_group)
                 const char* const tails[] = {"", "/3", "//2", "/3/2"};
                 line += (i > 0 && rng->range(0, 9) == 0) ? " \\" + eol + " " : " ";
                 line += number + tails[form];
-                twin += " " + std::to_string(v + 1) + "/";
+                twin += ' ';
+                twin += std::to_string(v + 1);
+                twin += '/';
             }
             s += line + eol;
             if (group != twin_group) {
@@ -290,7 +292,7 @@ TEST(ImportCommand, BigModelIsWrittenInPartsThatTogetherHoldEveryTriangle)
     std::string model = "g strip\n";
     for (int row = 0; row < 2; ++row)
         for (int c = 0; c < columns; ++c)
-            model += "v " + std::to_string(c) + " " + std::to_string(row) + " 0\n";
+            model.append("v ").append(std::to_string(c)).append(" ").append(std::to_string(row)).append(" 0\n");
     std::vector<std::vector<int>> faces;
     for (int c = 0; c + 1 < columns; ++c)
         faces.push_back({c, c + 1, columns + c + 1, columns + c});
@@ -299,7 +301,7 @@ TEST(ImportCommand, BigModelIsWrittenInPartsThatTogetherHoldEveryTriangle)
     for (const std::vector<int>& f : faces) {
         model += "f";
         for (int v : f)
-            model += " " + std::to_string(v + 1);
+            model.append(" ").append(std::to_string(v + 1));
         model += "\n";
     }
     write_file(dir + "/strip.obj", model);

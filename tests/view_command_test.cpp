@@ -2,10 +2,12 @@
 // folder, the picture read back by an independent XML parser.
 
 #include "command_helpers.h"
+#include "view/cielab.h"
 #include "view_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -26,7 +28,8 @@ std::string fixture(const char* name)
 }
 
 const char* const usage_text =
-    "Usage:  zobrix-view file.raw [picture.svg]\n"
+    "Usage:  zobrix-view [--view VIEW] file.raw [picture.svg]\n"
+    "          VIEW: iso (the default), front, back, left, right, top or bottom\n"
     "          picture defaults to file.svg\n";
 
 // The house the zobrix command makes of examples/house.obj.
@@ -144,9 +147,30 @@ TEST(ViewCommand, BadInput)
     std::string twelve_bad;
     for (int i = 0; i < 12; ++i)
         twelve_bad += "1 2\n";
+    const std::string help_text = std::string(usage_text) +
+                                  "        zobrix-view --help | --version\n"
+                                  "Draws a triangle file as one SVG picture. See zobrix-view(1).\n";
     const std::vector<bad_case> cases = {
         {"no argument", false, "", {}, usage_text, 1, false},
         {"three arguments", true, "g\n0 0 0 1 0 0 0 1 0\n", {"t.raw", "t.svg", "x"}, usage_text, 1, false},
+        {"a view but no file", true, "g\n0 0 0 1 0 0 0 1 0\n", {"--view", "top"}, usage_text, 1, false},
+        {"three names around a view", true, "g\n0 0 0 1 0 0 0 1 0\n", {"t.raw", "--view=top", "t.svg", "x"},
+         usage_text, 1, false},
+        {"unknown view", true, "g\n0 0 0 1 0 0 0 1 0\n", {"--view", "sideways", "t.raw"},
+         std::string("Unknown view sideways\n") + usage_text, 1, false},
+        {"a view in capitals", true, "g\n0 0 0 1 0 0 0 1 0\n", {"--view=Front", "t.raw"},
+         std::string("Unknown view Front\n") + usage_text, 1, false},
+        {"the view's name missing", true, "g\n0 0 0 1 0 0 0 1 0\n", {"t.raw", "--view"},
+         std::string("No view after --view\n") + usage_text, 1, false},
+        {"an empty view", true, "g\n0 0 0 1 0 0 0 1 0\n", {"--view=", "t.raw"},
+         std::string("No view after --view\n") + usage_text, 1, false},
+        {"unknown option", true, "g\n0 0 0 1 0 0 0 1 0\n", {"--veiw", "top", "t.raw"},
+         std::string("Unknown option --veiw\n") + usage_text, 1, false},
+        {"help", false, "", {"--help"}, help_text, 0, false},
+        {"help, short", false, "", {"-h"}, help_text, 0, false},
+        {"version", false, "", {"--version"}, std::string("zobrix-view ") + ZOBRIX_VERSION + "\n", 0, false},
+        {"help beside a file", true, "g\n0 0 0 1 0 0 0 1 0\n", {"--help", "t.raw"},
+         std::string("Unknown option --help\n") + usage_text, 1, false},
         {"missing file", false, "", {"t.raw"}, "Cannot open triangle file t.raw\n", 1, false},
         {"empty file", true, "", {"t.raw"}, "No triangle line in t.raw; no picture written.\n", 1, false},
         {"names only", true, "front\nback\n\n", {"t.raw"}, "No triangle line in t.raw; no picture written.\n", 1,
@@ -195,7 +219,11 @@ TEST(ViewCommand, BadInput)
         {"picture named as a triangle file", true, "g\n0 0 0 1 0 0 0 1 0\n", {"t.raw", "other.RAW"},
          "Will not write the picture to other.RAW: a triangle file's name\n", 1, false},
         {"picture in a missing folder", true, "g\n0 0 0 1 0 0 0 1 0\n", {"t.raw", "nowhere/t.svg"},
-         "Cannot create picture file nowhere/t.svg\n", 1, false},
+         "Cannot create picture file nowhere/t.svg: No such file or directory\n", 1, false},
+        {"picture named as a folder", true, "g\n0 0 0 1 0 0 0 1 0\n", {"t.raw", "folder.svg"},
+         "Cannot create picture file folder.svg: Is a directory\n", 1, false},
+        {"picture under a file", true, "g\n0 0 0 1 0 0 0 1 0\n", {"t.raw", "t.raw/t.svg"},
+         "Cannot create picture file t.raw/t.svg: Not a directory\n", 1, false},
         {"full disk", true, "g\n0 0 0 1 0 0 0 1 0\n", {"t.raw", "full.svg"}, "Error writing full.svg\n", 1, false},
     };
     for (const bad_case& c : cases) {
@@ -205,6 +233,7 @@ TEST(ViewCommand, BadInput)
         write_file(dir + "/t.svg", "old picture");
         // A picture whose writes fail, as on a full disk.
         ASSERT_EQ(symlink("/dev/full", (dir + "/full.svg").c_str()), 0);
+        std::filesystem::create_directory(dir + "/folder.svg");
         command_result r = run_view(dir, c.args);
         EXPECT_EQ(r.out, c.console) << c.what;
         EXPECT_EQ(r.status, c.status) << c.what;
@@ -237,6 +266,167 @@ TEST(ViewCommand, UnreadableTriangleFile)
     EXPECT_EQ(r.out, "Cannot open triangle file secret.raw\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(file_exists(dir + "/secret.svg"));
+}
+
+// The system's reason, when the user may not write in the folder (run as
+// the user nobody when the tests run as root).
+TEST(ViewCommand, PictureInAFolderThatMayNotBeWritten)
+{
+    std::string dir = make_temp_dir();
+    write_file(dir + "/t.raw", std::string("g\n") + triangle_line);
+    std::filesystem::create_directory(dir + "/locked");
+    ASSERT_EQ(chmod((dir + "/locked").c_str(), 0555), 0);
+    command_result r = run_program_unprivileged(dir, ZOBRIX_VIEW_COMMAND, {"t.raw", "locked/t.svg"});
+    EXPECT_EQ(r.out, "Cannot create picture file locked/t.svg: Permission denied\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(file_exists(dir + "/locked/t.svg"));
+}
+
+// A unit cube whose six faces are groups named after the side they are on,
+// two triangles each.
+std::string square(const char* name, const char* a, const char* b, const char* c, const char* d)
+{
+    return std::string(name) + "\n" + a + " " + b + " " + c + " \n" + a + " " + c + " " + d + " \n";
+}
+
+std::string named_faces()
+{
+    return square("front", "0 0 0", "1 0 0", "1 1 0", "0 1 0") + square("back", "0 0 1", "1 0 1", "1 1 1", "0 1 1") +
+           square("left", "0 0 0", "0 0 1", "0 1 1", "0 1 0") + square("right", "1 0 0", "1 0 1", "1 1 1", "1 1 0") +
+           square("top", "0 1 0", "1 1 0", "1 1 1", "0 1 1") + square("bottom", "0 0 0", "1 0 0", "1 0 1", "0 0 1");
+}
+
+struct view_case {
+    const char* view;
+    int right_half;   // +x runs toward the picture's right (1), left (-1), or neither (0)
+    int upper_half;   // +y runs up the picture (1), down (-1), or neither (0)
+    int z_right;      // +z runs toward the right, ...
+    int z_up;         // ... and up
+};
+
+// Each view draws the face it looks at last, over the whole frame, and is
+// turned as the manual says: a mark in the cube's corner at +x, +y, +z (a
+// small triangle just outside it) lands in the quarter of the picture the
+// view puts that corner in.
+TEST(ViewCommand, EachViewShowsTheFaceItLooksAtTurnedAsTheManualSays)
+{
+    const std::vector<view_case> cases = {
+        {"front", 1, 1, 0, 0}, {"back", -1, 1, 0, 0},  {"left", 0, 1, -1, 0},
+        {"right", 0, 1, 1, 0}, {"top", 1, 0, 0, 1},    {"bottom", 1, 0, 0, -1},
+    };
+    std::string dir = make_temp_dir();
+    // Far enough out that it shows in every view; small enough not to move
+    // the frame much.
+    write_file(dir + "/cube.raw", named_faces() + "mark\n1.2 1.2 1.2 1.25 1.2 1.2 1.2 1.25 1.25 \n");
+    for (const view_case& c : cases) {
+        std::string picture = std::string(c.view) + ".svg";
+        command_result r = run_view(dir, {"--view", c.view, "cube.raw", picture});
+        ASSERT_EQ(r.status, 0) << c.view << r.out;
+        svg_summary svg = read_svg(dir, dir + "/" + picture);
+        ASSERT_TRUE(svg.parsed) << svg.error;
+        ASSERT_EQ(svg.legend.size(), 7u);
+        ASSERT_EQ(svg.shapes.size(), 13u);
+        // The last two triangles drawn, before the mark outside the cube,
+        // are the face the view looks at.
+        std::vector<std::string> last;
+        double mark_x = 0, mark_y = 0;
+        for (const svg_shape& shape : svg.shapes) {
+            int g = shade_of(shape.colour, svg.legend);
+            ASSERT_GE(g, 0) << c.view;
+            const std::string& name = svg.legend[static_cast<std::size_t>(g)].name;
+            if (name == "mark") {
+                mark_x = (shape.coords[0] + shape.coords[2] + shape.coords[4]) / 3;
+                mark_y = (shape.coords[1] + shape.coords[3] + shape.coords[5]) / 3;
+            } else {
+                last.push_back(name);
+            }
+        }
+        ASSERT_EQ(last.size(), 12u);
+        EXPECT_EQ(last[10], c.view);
+        EXPECT_EQ(last[11], c.view);
+        // The picture's middle is (400, 300); its y runs down.
+        int sx = c.right_half + c.z_right, sy = c.upper_half + c.z_up;
+        EXPECT_EQ(mark_x > 400, sx > 0) << c.view << " " << mark_x;
+        EXPECT_EQ(mark_y < 300, sy > 0) << c.view << " " << mark_y;
+    }
+}
+
+// iso is the view without the option; the option may stand before, between
+// or after the names, as --view=NAME too, the last one counting; after
+// "--" every argument is a name.
+TEST(ViewCommand, WhereTheViewOptionStands)
+{
+    std::string dir = make_temp_dir();
+    write_file(dir + "/house.raw", fixture("house.raw"));
+    ASSERT_EQ(run_view(dir, {"house.raw", "plain.svg"}).status, 0);
+    struct where_case {
+        std::vector<std::string> args;
+        const char* picture;
+        const char* same_as;
+    };
+    const std::vector<where_case> cases = {
+        {{"--view", "iso", "house.raw", "iso.svg"}, "iso.svg", "plain.svg"},
+        {{"--view", "top", "house.raw", "top.svg"}, "top.svg", nullptr},
+        {{"house.raw", "--view=top", "top2.svg"}, "top2.svg", "top.svg"},
+        {{"house.raw", "top3.svg", "--view", "front", "--view", "top"}, "top3.svg", "top.svg"},
+    };
+    for (const where_case& c : cases) {
+        command_result r = run_view(dir, c.args);
+        EXPECT_EQ(r.out, std::string("house.raw: 22 triangles in 5 groups\nWrote ") + c.picture + "\n");
+        EXPECT_EQ(r.status, 0) << c.picture;
+        if (c.same_as) {
+            EXPECT_EQ(read_file(dir + "/" + c.picture), read_file(dir + "/" + c.same_as)) << c.picture;
+        }
+    }
+    EXPECT_NE(read_file(dir + "/top.svg"), read_file(dir + "/plain.svg"));
+
+    // The file named --view, reached after "--", drawn from the top.
+    write_file(dir + "/--view", fixture("house.raw"));
+    command_result r = run_view(dir, {"--view=top", "--", "--view", "dashes.svg"});
+    EXPECT_EQ(r.out, "--view: 22 triangles in 5 groups\nWrote dashes.svg\n");
+    std::string want = read_file(dir + "/top.svg");
+    for (std::size_t at; (at = want.find("house.raw")) != std::string::npos;)
+        want.replace(at, 9, "--view");
+    EXPECT_EQ(read_file(dir + "/dashes.svg"), want);
+}
+
+// The legend's colours are told apart: every two of the first twenty at a
+// CIE76 distance of 12 or more, and of the first 35 at 25 or more (the
+// palette gives 39 and 29). Each group's triangle is drawn in a shade of
+// its own colour.
+TEST(ViewCommand, LegendColoursAreToldApart)
+{
+    std::string dir = make_temp_dir();
+    std::string text;
+    const int groups = 35;
+    for (int k = 0; k < groups; ++k) {
+        std::string x = std::to_string(k);
+        text += "part" + x + "\n" + x + " 0 0 " + x + ".8 0 0 " + x + " 1 0\n";
+    }
+    write_file(dir + "/t.raw", text);
+    command_result r = run_view(dir, {"t.raw"});
+    ASSERT_EQ(r.out, "t.raw: 35 triangles in 35 groups\nWrote t.svg\n");
+    svg_summary svg = read_svg(dir, dir + "/t.svg");
+    ASSERT_TRUE(svg.parsed) << svg.error;
+    ASSERT_EQ(svg.legend.size(), static_cast<std::size_t>(groups));
+    ASSERT_EQ(svg.shapes.size(), static_cast<std::size_t>(groups));
+
+    for (int upto : {20, 35}) {
+        for (int i = 0; i < upto; ++i)
+            for (int j = 0; j < i; ++j) {
+                lab_colour a = srgb_to_lab(svg.legend[i].colour), b = srgb_to_lab(svg.legend[j].colour);
+                EXPECT_GE(cie76(&a, &b), upto == 20 ? 12 : 25)
+                    << "groups " << i << " and " << j << " of " << upto << ": " << std::hex << svg.legend[i].colour
+                    << " and " << svg.legend[j].colour;
+            }
+    }
+    // The triangle of group k is the k-th from the left.
+    std::vector<std::pair<double, std::uint32_t>> from_left;
+    for (const svg_shape& shape : svg.shapes)
+        from_left.emplace_back(shape.coords[0], shape.colour);
+    std::sort(from_left.begin(), from_left.end());
+    for (std::size_t k = 0; k < from_left.size(); ++k)
+        EXPECT_EQ(shade_of(from_left[k].second, {svg.legend[k]}), 0) << "group " << k;
 }
 
 // Group names are any bytes but white space; the picture holds them as

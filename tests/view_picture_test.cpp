@@ -180,9 +180,10 @@ TEST(ViewPicture, OverlappingFacesByTheirDepthWhereTheyOverlap)
         tri({0, 0, 0, 1.5f, 0, 0, 1.5f, 2, 0}),  // the wall at the front
         tri({0, 0, 0, 4, 0, 3, 4, 0, 0}),        // the floor behind it
     });
-    ASSERT_EQ(triangle_depth(&m.triangles[0]), triangle_depth(&m.triangles[1]));
+    const view_frame iso{view_side::iso, 1, 0, 0};
+    ASSERT_EQ(triangle_depth(&iso, &m.triangles[0]), triangle_depth(&iso, &m.triangles[1]));
     view_picture p;
-    build_picture(&p, &m, view_triangle_limit);
+    build_picture(&p, &m, view_triangle_limit, view_side::iso);
     ASSERT_EQ(p.shapes.size(), 2u);
     EXPECT_EQ(p.shapes[0].triangle, 1u);
     EXPECT_EQ(p.shapes[1].triangle, 0u);
@@ -197,7 +198,7 @@ TEST(ViewPicture, TrianglesWithoutAreaAreEdges)
         tri({0, 0, 0, 1, 0, 0, 0, 1e-3f, 0}),  // thin, but a triangle
     });
     view_picture p;
-    build_picture(&p, &m, view_triangle_limit);
+    build_picture(&p, &m, view_triangle_limit, view_side::iso);
     EXPECT_EQ(p.without_area, 3);
     ASSERT_EQ(p.shapes.size(), 4u);
     for (const view_shape& s : p.shapes)
@@ -218,7 +219,7 @@ TEST(ViewPicture, ExtremeCoordinatesFitThePicture)
     for (const std::vector<view_triangle>& triangles : models) {
         view_model m = model_of(triangles);
         view_picture p;
-        build_picture(&p, &m, view_triangle_limit);
+        build_picture(&p, &m, view_triangle_limit, view_side::iso);
         for (const view_triangle& t : m.triangles) {
             double px[3], py[3];
             place_triangle(&p.frame, &t, px, py);
@@ -264,7 +265,7 @@ TEST(ViewPicture, PastTheLimitTheShapesStayWithinIt)
         view_model m = model_of(random_triangles(c.triangles, c.size, 7));
         m.groups.resize(3, view_group{"g", true, 0});
         view_picture p;
-        build_picture(&p, &m, c.limit);
+        build_picture(&p, &m, c.limit, view_side::iso);
         EXPECT_TRUE(p.thinned);
         EXPECT_LE(p.shapes.size(), c.limit) << c.size;
         EXPECT_GT(p.shapes.size(), 0u);
@@ -297,7 +298,7 @@ TEST(ViewPicture, PastTheLimitTheTriangleOnTopIsKept)
         view_model m = model_of(near_first ? std::vector<view_triangle>{near_one, far_one}
                                            : std::vector<view_triangle>{far_one, near_one});
         view_picture p;
-        build_picture(&p, &m, 1);
+        build_picture(&p, &m, 1, view_side::iso);
         EXPECT_TRUE(p.thinned);
         ASSERT_EQ(p.shapes.size(), 1u);
         EXPECT_EQ(p.shapes[0].triangle, near_first ? 0u : 1u);

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds and runs every test: installs what is missing, then the release build
-# with the arc cosine check's slices, the sanitizer build of the command and
-# the whole suite, a ThreadSanitizer build and the threaded tests, the
-# geometry built with fused multiply-adds, the cross builds (aarch64 and
-# s390x under qemu, Windows under wine) compared with the release build, and
-# a short run of each fuzz target.
+# with the arc cosine check's slices and the check of the README's recipe
+# across machines (tools/ssh_recipe_check.sh), the sanitizer build of the
+# command and the whole suite, a ThreadSanitizer build and the threaded
+# tests, the geometry built with fused multiply-adds, the Debian package
+# with a program and Python using it, the cross builds (aarch64 and s390x
+# under qemu, Windows under wine) compared with the release build, and a
+# short run of each fuzz target.
 #
 # Every step runs even when an earlier one failed (but a build's tests not
 # after that build failed), and the last line sums them all up: each test a
@@ -41,24 +43,29 @@ step() {
 
 step bash tools/deps.sh
 
-if step cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DZOBRIX_TESTS=ON -DZOBRIX_ACOS_CHECK=ON &&
+if step cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DZOBRIX_TESTS=ON -DZOBRIX_ACOS_CHECK=ON \
+     -DPython_EXECUTABLE=/usr/bin/python3 &&
    step cmake --build build -j"$jobs"; then
   step ctest --test-dir build --output-on-failure -j"$jobs"
+  # The README's recipe across machines, against an ssh server of its own.
+  step bash tools/ssh_recipe_check.sh build
 fi
 
-if step cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOBRIX_TESTS=ON -DZOBRIX_SANITIZE=ON &&
+if step cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOBRIX_TESTS=ON -DZOBRIX_SANITIZE=ON -DZOBRIX_PYTHON=OFF &&
    step cmake --build build-sanitize -j"$jobs"; then
   step ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
 fi
 
 # The threaded runs under ThreadSanitizer: the command itself is built with
 # it, and the tests that run it on several threads.
-if step cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOBRIX_TESTS=ON -DZOBRIX_TSAN=ON &&
+if step cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOBRIX_TESTS=ON -DZOBRIX_TSAN=ON -DZOBRIX_PYTHON=OFF &&
    step cmake --build build-tsan -j"$jobs"; then
   step ctest --test-dir build-tsan --output-on-failure -j"$jobs" -R "Pipeline|StageHandover|TriangleStage"
 fi
 
 step bash tools/flags_check.sh
+
+step bash tools/package_check.sh
 
 step bash tools/cross.sh build
 

@@ -18,9 +18,9 @@
 namespace {
 
 // Every fatal message names one file.
-int fail(const char* format, const std::string& name)
+int fail(std::FILE* con, const char* format, const std::string& name)
 {
-    std::printf(format, name.c_str());
+    std::fprintf(con, format, name.c_str());
     return 1;
 }
 
@@ -39,11 +39,11 @@ void leave_as_found(output* o)
 // The conversion stage's part of the run: plans the conversion of the model
 // text and writes the polygon file, closed aside on success (status 0).
 int run_conversion(const run_files* files, const char* arg, const model_text* text, conversion* c,
-                   written_file* written, pipeline* p, int threads, output* out)
+                   written_file* written, pipeline* p, int threads, output* out, std::FILE* con)
 {
     if (!output_open(out, files->polygons.c_str(), dos_text_files))
-        return fail("Cannot open output file %s!\n", files->polygons);
-    bool planned = plan_conversion(c, stdout, text->data, text->size, arg, files->polygons.c_str(),
+        return fail(con, "Cannot open output file %s!\n", files->polygons);
+    bool planned = plan_conversion(c, con, text->data, text->size, arg, files->polygons.c_str(),
                                    piece_bytes(text->size, threads));
     if (c->scan.group_list.empty() && c->scan.face_lines > 0)
         note_faces_without_group(stderr, files->model, c->scan.face_lines);
@@ -52,18 +52,18 @@ int run_conversion(const run_files* files, const char* arg, const model_text* te
             leave_as_found(out);
         else
             output_discard(out);
-        std::printf("Insufficient memory for vertices.\n");
+        std::fprintf(con, "Insufficient memory for vertices.\n");
         return 1;
     }
     pipeline_start(p, c, threads);
-    pipeline_write_polygons(p, out, stdout);
+    pipeline_write_polygons(p, out, con);
     if (p->short_faces > 0)
         note_short_faces(stderr, files->model, p->short_faces);
     output_flush(out);
     note_written_file(written, out->fd);
     if (!output_close_aside(out)) {
         output_discard(out);
-        return fail("Error writing %s\n", files->polygons);
+        return fail(con, "Error writing %s\n", files->polygons);
     }
     return 0;
 }
@@ -71,32 +71,34 @@ int run_conversion(const run_files* files, const char* arg, const model_text* te
 }  // namespace
 
 int run_triangle_stage(const run_files* files, const char* polygons_written, pipeline* p,
-                       const written_file* written, output* out)
+                       const written_file* written, output* out, std::FILE* con)
 {
+    // Progress numbers are flushed one by one only where someone watches them.
+    const bool terminal = con == stdout && stdout_is_terminal();
     line_reader in;
     if (!reader_open(&in, polygons_written, dos_text_files))
-        return fail("Unable to open input file '%s'\n", files->polygons);
+        return fail(con, "Unable to open input file '%s'\n", files->polygons);
     // Writing the triangles over the polygon file would empty it before a
     // line of it is read, and the run would end as if there were no polygons.
     if (same_target(files->triangles, files->polygons)) {
         reader_close(&in);
-        return fail("Unable to open output file '%s': it is the polygon file\n", files->triangles);
+        return fail(con, "Unable to open output file '%s': it is the polygon file\n", files->triangles);
     }
     if (!output_open(out, files->triangles.c_str(), dos_text_files)) {
         reader_close(&in);
-        return fail("Unable to open output file '%s'\n", files->triangles);
+        return fail(con, "Unable to open output file '%s'\n", files->triangles);
     }
-    std::printf("Converting polygons to triangles...\n");
+    std::fprintf(con, "Converting polygons to triangles...\n");
 
     if (memory_stands_for_file(written, in.fd, out->fd)) {
-        progress prog = start_progress(stdout, stdout_is_terminal());
+        progress prog = start_progress(con, terminal);
         pipeline_write_triangles(p, out, &prog);
     } else {
         // What the workers made ahead from memory is not what the file holds.
         pipeline_stop(p);
         polygon_source source;
         source_from_lines(&source, &in);
-        triangulate_polygons(&source, out, stdout, stdout_is_terminal());
+        triangulate_polygons(&source, out, con, terminal);
     }
 
     bool read_failed = in.failed;
@@ -105,46 +107,44 @@ int run_triangle_stage(const run_files* files, const char* polygons_written, pip
     if (read_failed || !closed)
         output_discard(out);
     if (read_failed)
-        return fail("Error reading %s\n", files->polygons);
+        return fail(con, "Error reading %s\n", files->polygons);
     if (!closed)
-        return fail("Error writing %s\n", files->triangles);
+        return fail(con, "Error writing %s\n", files->triangles);
     return 0;
 }
 
-int run_zobrix(int argc, char** argv)
+namespace {
+
+int run_in_default_environment(int argc, char** argv, std::FILE* con)
 {
-    // The process keeps the default environment to its end: worker threads
-    // take it from this one.
-    float_environment caller;
-    enter_default_float_environment(&caller);
     const command_option option = only_option(argc, argv);
     if (option == option_version) {
-        std::printf("zobrix %s\n", zobrix_version());
+        std::fprintf(con, "zobrix %s\n", zobrix_version());
         return 0;
     }
-    std::printf("ZOBRIX Triangle Translator\n");
-    std::printf("Polygon models to triangle lists, by the ZOBRIX developers\n");
+    std::fprintf(con, "ZOBRIX Triangle Translator\n");
+    std::fprintf(con, "Polygon models to triangle lists, by the ZOBRIX developers\n");
     if (argc < 2 || option == option_help) {
-        std::printf("\nUsage:  ZOBRIX filename[.obj] [outfile]\n");
-        std::printf("          outfile defaults to filename.raw\n");
+        std::fprintf(con, "\nUsage:  ZOBRIX filename[.obj] [outfile]\n");
+        std::fprintf(con, "          outfile defaults to filename.raw\n");
         if (argc < 2)
             return 1;
-        std::printf("        ZOBRIX --help | --version\n");
-        std::printf("A model named --help.obj is reached as ./--help. A standard OBJ file is\n"
-                    "brought over by zobrix-import first. See zobrix(1).\n");
+        std::fprintf(con, "        ZOBRIX --help | --version\n");
+        std::fprintf(con, "A model named --help.obj is reached as ./--help. A standard OBJ file is\n"
+                          "brought over by zobrix-import first. See zobrix(1).\n");
         return 0;
     }
     const run_files files = name_files(argc, argv);
     model_text text;
     if (!read_model_file(&text, files.model.c_str(), dos_text_files))
-        return fail("Cannot open input file %s!\n", files.model);
+        return fail(con, "Cannot open input file %s!\n", files.model);
     // The model is never written over, through a link of either kind: the
     // run would end well, and the model would be lost.
     int status = 0;
     if (same_target(files.polygons, files.model))
-        status = fail("Cannot open output file %s: it is the model file!\n", files.polygons);
+        status = fail(con, "Cannot open output file %s: it is the model file!\n", files.polygons);
     else if (same_target(files.triangles, files.model))
-        status = fail("Unable to open output file '%s': it is the model file\n", files.triangles);
+        status = fail(con, "Unable to open output file '%s': it is the model file\n", files.triangles);
     if (status != 0) {
         free_model_text(&text);
         return status;
@@ -156,18 +156,35 @@ int run_zobrix(int argc, char** argv)
     written_file written{};
     pipeline p{};
     output polygons, triangles;
-    status = run_conversion(&files, argv[1], &text, &c, &written, &p, threads, &polygons);
+    status = run_conversion(&files, argv[1], &text, &c, &written, &p, threads, &polygons, con);
     if (status == 0) {
-        status = run_triangle_stage(&files, output_written_name(&polygons), &p, &written, &triangles);
+        status = run_triangle_stage(&files, output_written_name(&polygons), &p, &written, &triangles, con);
         if (status != 0)
             leave_as_found(&polygons);
         else if (!output_place(&polygons)) {
             output_discard(&triangles);
-            status = fail("Error writing %s\n", files.polygons);
+            status = fail(con, "Error writing %s\n", files.polygons);
         } else if (!output_place(&triangles))
-            status = fail("Error writing %s\n", files.triangles);
+            status = fail(con, "Error writing %s\n", files.triangles);
     }
     pipeline_stop(&p);
     free_model_text(&text);
     return status;
+}
+
+}  // namespace
+
+int run_zobrix_to(int argc, char** argv, std::FILE* con)
+{
+    // The worker threads take the environment from this one.
+    float_environment caller;
+    enter_default_float_environment(&caller);
+    const int status = run_in_default_environment(argc, argv, con);
+    leave_default_float_environment(&caller);
+    return status;
+}
+
+int run_zobrix(int argc, char** argv)
+{
+    return run_zobrix_to(argc, argv, stdout);
 }

@@ -5,12 +5,17 @@
 #include "handover/polygon_file.h"
 #include "io/output.h"
 
+#include <cstdio>
+
 // The whole run of the command: the title, the conversion stage, then the
 // triangle stage. Prints every fatal message and returns the exit status.
 // The polygon file and the triangle file take their places together at the
 // end of a complete run: a run that fails or is cut short leaves the files
 // it found as they were.
 int run_zobrix(int argc, char** argv);
+// The same with the console text to con instead of standard output; the
+// caller's floating-point environment is put back at the end.
+int run_zobrix_to(int argc, char** argv, std::FILE* con);
 
 // The triangle stage's part of the run: reads the polygon file from the name
 // it was written under (polygons_written), opens the triangle file as *out,
@@ -20,4 +25,4 @@ int run_zobrix(int argc, char** argv);
 // exit status, after the fatal message when it is 1; the triangle file is
 // then discarded. The pipeline has written the polygon file.
 int run_triangle_stage(const run_files* files, const char* polygons_written, pipeline* p,
-                       const written_file* written, output* out);
+                       const written_file* written, output* out, std::FILE* con = stdout);

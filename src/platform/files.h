@@ -7,6 +7,7 @@
 // the readers and writers themselves, the same way on every system.
 
 #include <cstddef>
+#include <string>
 
 // What tells two names of one file apart, and whether a file was changed:
 // the device (volume) and the file's number on it, and its size.
@@ -22,6 +23,10 @@ struct file_identity {
 int file_open_read(const char* name, file_identity* id);
 // Creates the file, or empties it when it exists; -1 when it cannot.
 int file_create(const char* name);
+// Why the last of these calls failed, in the system's words ("No such file
+// or directory"), for a message to the user. Ask before any other call
+// that may fail.
+std::string last_file_error();
 // Up to n bytes: the number read, 0 at the end of the file, -1 on failure.
 long long file_read(int fd, char* buf, std::size_t n);
 // Writes all n bytes; false when any could not be written.

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,8 +24,11 @@ int file_open_read(const char* name, file_identity* id)
     if (fd < 0)
         return -1;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    bool stated = ::fstat(fd, &st) == 0;
+    if (!stated || S_ISDIR(st.st_mode)) {
+        int why = stated ? EISDIR : errno;
         ::close(fd);
+        errno = why;
         return -1;
     }
     identity_of(&st, id);
@@ -34,6 +38,11 @@ int file_open_read(const char* name, file_identity* id)
 int file_create(const char* name)
 {
     return ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
+
+std::string last_file_error()
+{
+    return std::strerror(errno);
 }
 
 long long file_read(int fd, char* buf, std::size_t n)

@@ -1,7 +1,9 @@
 #include "platform/files.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -22,6 +24,17 @@ int file_create(const char* name)
 {
     return ::_open(name, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
                    _S_IREAD | _S_IWRITE);
+}
+
+std::string last_file_error()
+{
+    // The runtime's calls leave the system's reason in errno, mapped to the
+    // same numbers and words as on other systems ("No such file or
+    // directory", "Permission denied"), so a message reads alike everywhere.
+    char text[256];
+    if (::strerror_s(text, sizeof text, errno) != 0)
+        return "unknown error";
+    return text;
 }
 
 long long file_read(int fd, char* buf, std::size_t n)
@@ -80,8 +93,11 @@ int file_open_read(const char* name, file_identity* id)
         return -1;
     }
     struct _stat64 st;
-    if (::_fstat64(fd, &st) != 0 || (st.st_mode & _S_IFMT) == _S_IFDIR) {
+    bool stated = ::_fstat64(fd, &st) == 0;
+    if (!stated || (st.st_mode & _S_IFMT) == _S_IFDIR) {
+        int why = stated ? EISDIR : errno;
         ::_close(fd);
+        errno = why;
         return -1;
     }
     // A pipe or device has no identity, but can be read.

@@ -1,5 +1,8 @@
 #include "platform/replace.h"
 
+#include <fcntl.h>
+#include <io.h>
+
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -29,11 +32,11 @@ bool follow_links(const std::string& name, std::string* target)
 
 bool file_writable(const char* name)
 {
-    HANDLE h = ::CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
+    // Through the runtime, so that a refusal leaves its reason in errno.
+    int fd = ::_open(name, _O_WRONLY | _O_BINARY | _O_NOINHERIT);
+    if (fd < 0)
         return false;
-    ::CloseHandle(h);
+    ::_close(fd);
     return true;
 }
 

@@ -6,12 +6,14 @@
 #include "geometry/float_environment.h"
 #include "platform/files.h"
 #include "platform/temp_files.h"
+#include "text/command_option.h"
 #include "text/dos_text.h"
 #include "io/line_reader.h"
 #include "io/output.h"
 #include "view/picture_name.h"
 #include "view/svg_picture.h"
 #include "view/triangle_text.h"
+#include "view/view_arguments.h"
 #include "view/view_picture.h"
 #include "view/view_totals.h"
 
@@ -21,15 +23,36 @@
 
 namespace {
 
+void print_usage()
+{
+    std::printf("Usage:  zobrix-view [--view VIEW] file.raw [picture.svg]\n");
+    std::printf("          VIEW: iso (the default), front, back, left, right, top or bottom\n");
+    std::printf("          picture defaults to file.svg\n");
+}
+
 int run(int argc, char** argv)
 {
-    if (argc < 2 || argc > 3) {
-        std::printf("Usage:  zobrix-view file.raw [picture.svg]\n");
-        std::printf("          picture defaults to file.svg\n");
+    const command_option option = only_option(argc, argv);
+    if (option == option_version) {
+        std::printf("zobrix-view %s\n", zobrix_version());
+        return 0;
+    }
+    if (option == option_help) {
+        print_usage();
+        std::printf("        zobrix-view --help | --version\n");
+        std::printf("Draws a triangle file as one SVG picture. See zobrix-view(1).\n");
+        return 0;
+    }
+    view_arguments args;
+    if (!read_view_arguments(&args, argc, argv)) {
+        if (!args.problem.empty())
+            std::printf("%s\n", args.problem.c_str());
+        print_usage();
         return 1;
     }
-    const std::string raw_name = argv[1];
-    const std::string picture = argc == 3 ? given_picture_name(argv[2]) : default_picture_name(raw_name);
+    const std::string raw_name = args.names[0];
+    const std::string picture =
+        args.names.size() == 2 ? given_picture_name(args.names[1]) : default_picture_name(raw_name);
 
     line_reader in;
     if (!reader_open(&in, raw_name.c_str(), dos_text_files)) {
@@ -66,13 +89,14 @@ int run(int argc, char** argv)
     }
 
     view_picture pic;
-    build_picture(&pic, &model, view_triangle_limit);
+    build_picture(&pic, &model, view_triangle_limit, args.side);
     std::string label = own_name(raw_name);
     std::string totals = totals_line(&model, &pic, label);
 
     output out;
     if (!output_open(&out, picture.c_str(), false)) {
-        std::printf("Cannot create picture file %s\n", picture.c_str());
+        std::string why = last_file_error();
+        std::printf("Cannot create picture file %s: %s\n", picture.c_str(), why.c_str());
         return 1;
     }
     write_svg(&out, &model, &pic, label, totals);

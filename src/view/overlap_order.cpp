@@ -100,7 +100,7 @@ void order_by_overlap(std::vector<view_shape>* shapes, const view_model* m, cons
         const view_triangle* t = &m->triangles[(*shapes)[i].triangle];
         placed& p = at[i];
         place_triangle(f, t, p.x, p.y);
-        corner_depths(t, p.depth);
+        corner_depths(f, t, p.depth);
         p.x_lo = std::min({p.x[0], p.x[1], p.x[2]});
         p.x_hi = std::max({p.x[0], p.x[1], p.x[2]});
         p.y_lo = std::min({p.y[0], p.y[1], p.y[2]});

@@ -1,5 +1,6 @@
 #include "view/svg_picture.h"
 
+#include "view/palette_rule.h"
 #include "view/view_colour.h"
 #include "view/view_geometry.h"
 #include "view/xml_text.h"
@@ -7,6 +8,8 @@
 #include <charconv>
 #include <cmath>
 #include <vector>
+
+static_assert(palette_size >= view_legend_limit, "a colour of its own for every group the legend lists");
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-// The view's axes in model coordinates: right (1, 0, 1)/sqrt 2, up
+// The isometric view's axes in model coordinates: right (1, 0, 1)/sqrt 2, up
 // (-1, 2, 1)/sqrt 6, toward the viewer (1, 1, -1)/sqrt 3. Square roots and
 // quotients are exact to the last bit on every platform, so every platform
 // places every corner alike.
@@ -35,27 +35,84 @@ const view_axes& axes()
     return a;
 }
 
+struct view_name {
+    std::string_view name;
+    view_side side;
+};
+
+constexpr view_name view_names[] = {
+    {"iso", view_side::iso},   {"front", view_side::front}, {"back", view_side::back},
+    {"left", view_side::left}, {"right", view_side::right}, {"top", view_side::top},
+    {"bottom", view_side::bottom},
+};
+
 }  // namespace
 
-void project_point(const float* xyz, double* sx, double* sy, double* depth)
+bool view_side_named(std::string_view name, view_side* side)
 {
-    const view_axes& a = axes();
+    for (const view_name& v : view_names) {
+        if (v.name == name) {
+            *side = v.side;
+            return true;
+        }
+    }
+    return false;
+}
+
+void project_point(view_side side, const float* xyz, double* sx, double* sy, double* depth)
+{
     double x = xyz[0], y = xyz[1], z = xyz[2];
+    // Along an axis each is a coordinate as it is, or negated: exact.
+    switch (side) {
+    case view_side::iso:
+        break;
+    case view_side::front:
+        *sx = x;
+        *sy = y;
+        *depth = -z;
+        return;
+    case view_side::back:
+        *sx = -x;
+        *sy = y;
+        *depth = z;
+        return;
+    case view_side::left:
+        *sx = -z;
+        *sy = y;
+        *depth = -x;
+        return;
+    case view_side::right:
+        *sx = z;
+        *sy = y;
+        *depth = x;
+        return;
+    case view_side::top:
+        *sx = x;
+        *sy = z;
+        *depth = y;
+        return;
+    case view_side::bottom:
+        *sx = x;
+        *sy = -z;
+        *depth = -y;
+        return;
+    }
+    const view_axes& a = axes();
     *sx = (x + z) * a.r2;
     *sy = (2 * y - x + z) * a.r6;
     *depth = (x + y - z) * a.r3;
 }
 
-view_frame fit_frame(const std::vector<view_triangle>& triangles)
+view_frame fit_frame(const std::vector<view_triangle>& triangles, view_side side)
 {
-    view_frame f{1, 0, 0};
+    view_frame f{side, 1, 0, 0};
     if (triangles.empty())
         return f;
     double min_x = INFINITY, max_x = -INFINITY, min_y = INFINITY, max_y = -INFINITY;
     for (const view_triangle& t : triangles) {
         for (int c = 0; c < 3; ++c) {
             double sx, sy, depth;
-            project_point(t.corner + 3 * c, &sx, &sy, &depth);
+            project_point(side, t.corner + 3 * c, &sx, &sy, &depth);
             min_x = std::min(min_x, sx);
             max_x = std::max(max_x, sx);
             min_y = std::min(min_y, sy);
@@ -79,26 +136,26 @@ void place_triangle(const view_frame* f, const view_triangle* t, double* px, dou
 {
     for (int c = 0; c < 3; ++c) {
         double sx, sy, depth;
-        project_point(t->corner + 3 * c, &sx, &sy, &depth);
+        project_point(f->side, t->corner + 3 * c, &sx, &sy, &depth);
         px[c] = model_left + model_width / 2 + (sx - f->mid_x) * f->scale;
         py[c] = model_top + model_height / 2 - (sy - f->mid_y) * f->scale;
     }
 }
 
-void corner_depths(const view_triangle* t, double* depth)
+void corner_depths(const view_frame* f, const view_triangle* t, double* depth)
 {
     for (int c = 0; c < 3; ++c) {
         double sx, sy;
-        project_point(t->corner + 3 * c, &sx, &sy, &depth[c]);
+        project_point(f->side, t->corner + 3 * c, &sx, &sy, &depth[c]);
     }
 }
 
-double triangle_depth(const view_triangle* t)
+double triangle_depth(const view_frame* f, const view_triangle* t)
 {
     double sum = 0;
     for (int c = 0; c < 3; ++c) {
         double sx, sy, depth;
-        project_point(t->corner + 3 * c, &sx, &sy, &depth);
+        project_point(f->side, t->corner + 3 * c, &sx, &sy, &depth);
         sum += depth;
     }
     return sum;

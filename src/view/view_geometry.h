@@ -2,13 +2,29 @@
 
 #include "view/triangle_text.h"
 
+#include <cstdint>
+#include <string_view>
 #include <vector>
 
-// The fixed view and the picture's frame. The model is seen from the corner
-// of +x, +y and -z, looking down at it: y is up, and the coordinates are
-// taken with z running away from the viewer, so the face at the smallest z
-// is the front and x runs to the right along it (the isometric angles:
-// each axis at the same slant to the picture).
+// The views and the picture's frame. The coordinates are taken with y up
+// and z running away from the viewer who faces the model's front, so the
+// face at the smallest z is the front and x runs to the right along it.
+//
+// iso, the default, sees the model from the corner of +x, +y and -z,
+// looking down at it (the isometric angles: each axis at the same slant to
+// the picture). The others look straight along an axis, each turned from
+// the front view as a person walking round the model, or looking down or up
+// at it, would see it, so that no view shows the model mirrored:
+//   front   from -z: x to the right, y up
+//   back    from +z: x to the left, y up
+//   left    from -x: z to the left (the front on the right), y up
+//   right   from +x: z to the right (the front on the left), y up
+//   top     from +y: x to the right, z up (the front at the bottom)
+//   bottom  from -y: x to the right, z down (the front at the top)
+enum class view_side : std::uint8_t { iso, front, back, left, right, top, bottom };
+
+// The view of that name (as above, in lower case); false when none is.
+bool view_side_named(std::string_view name, view_side* side);
 
 // The model's part of the picture, in pixels.
 constexpr double model_left = 20;
@@ -18,29 +34,31 @@ constexpr double model_height = 560;
 
 // The picture coordinates of the view: sx to the right, sy up, and depth
 // toward the viewer (larger is nearer).
-void project_point(const float* xyz, double* sx, double* sy, double* depth);
+void project_point(view_side side, const float* xyz, double* sx, double* sy, double* depth);
 
 // Maps the view's coordinates into the model's part of the picture, scaled
 // to fit and centred.
 struct view_frame {
+    view_side side;
     double scale;   // pixels per model unit
     double mid_x;   // the middle of the model's extent in the view
     double mid_y;
 };
 
-view_frame fit_frame(const std::vector<view_triangle>& triangles);
+view_frame fit_frame(const std::vector<view_triangle>& triangles, view_side side);
 
 // The picture coordinates (y down) of the triangle's corners.
 void place_triangle(const view_frame* f, const view_triangle* t, double* px, double* py);
 
 // The depth of each corner.
-void corner_depths(const view_triangle* t, double* depth);
+void corner_depths(const view_frame* f, const view_triangle* t, double* depth);
 
 // The sum of the corners' depths: the painter's order draws smaller first.
-double triangle_depth(const view_triangle* t);
+double triangle_depth(const view_frame* f, const view_triangle* t);
 
 // How much of its group's colour a triangle shows, from 0.45 facing away
-// from the light to 1 facing it. Either side of a triangle can face the
+// from the light to 1 facing it. The light stays with the model, whatever
+// the view, so a face keeps its shade from one view to the next. Either side of a triangle can face the
 // viewer, since triangle files do not keep one winding, so both sides are
 // lit alike. False when the triangle has no area (its corners on a line, or
 // less), for which there is no normal to light.

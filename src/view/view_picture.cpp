@@ -182,10 +182,10 @@ void thin_out(view_picture* p, const view_model* m, const std::vector<double>& d
 
 }  // namespace
 
-void build_picture(view_picture* p, const view_model* m, std::size_t limit)
+void build_picture(view_picture* p, const view_model* m, std::size_t limit, view_side side)
 {
     const std::vector<view_triangle>& tri = m->triangles;
-    p->frame = fit_frame(tri);
+    p->frame = fit_frame(tri, side);
     p->shapes.clear();
     p->without_area = 0;
     p->limit = limit;
@@ -198,7 +198,7 @@ void build_picture(view_picture* p, const view_model* m, std::size_t limit)
     std::vector<double> depth(tri.size());
     std::vector<std::uint8_t> flags(tri.size());
     for (std::size_t t = 0; t < tri.size(); ++t) {
-        depth[t] = triangle_depth(&tri[t]);
+        depth[t] = triangle_depth(&p->frame, &tri[t]);
         double shade;
         if (triangle_shade(&tri[t], &shade))
             flags[t] = has_area;

@@ -50,8 +50,8 @@ struct view_picture {
 };
 
 // limit: the most triangles drawn in full (view_triangle_limit; tests and
-// fuzzing pass less). At least 1.
-void build_picture(view_picture* p, const view_model* m, std::size_t limit);
+// fuzzing pass less). At least 1. side: the view the model is seen from.
+void build_picture(view_picture* p, const view_model* m, std::size_t limit, view_side side);
 
 // The corner of a cell's square and its side, in picture coordinates.
 void cell_square(const view_picture* p, std::uint32_t sample, double* x, double* y, double* side);

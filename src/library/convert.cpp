@@ -1,0 +1,24 @@
+// The command's whole run for callers: the same words it would be given.
+
+#include <zobrix/zobrix.h>
+
+#include "app/run.h"
+
+#include <string>
+#include <vector>
+
+namespace zobrix {
+
+int convert(const std::string& model, const std::string& triangle_file, std::FILE* console)
+{
+    std::vector<std::string> words = {"zobrix", model};
+    if (!triangle_file.empty())
+        words.push_back(triangle_file);
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    return run_zobrix_to(static_cast<int>(words.size()), argv.data(), console);
+}
+
+}  // namespace zobrix

@@ -1,0 +1,205 @@
+// The library's face: the public header alone (it comes first, so that it
+// compiles on its own), the cutter against the command's triangle stage,
+// polygons beyond the files' 17 corners, and the caller's floating-point
+// environment.
+#include <zobrix/zobrix.h>
+
+#include "command_helpers.h"
+#include "geometry_test_support.h"
+#include "text/corner_text.h"
+#include "text/float_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
+namespace {
+
+using geomtest::Rng;
+using geomtest::Shape;
+
+std::vector<zobrix::point> points_of(const std::vector<Vector>& poly)
+{
+    std::vector<zobrix::point> p;
+    for (const Vector& v : poly)
+        p.push_back(zobrix::point{v.x, v.y, v.z});
+    return p;
+}
+
+std::string corner_text(const Vector& v)
+{
+    char buf[corner_text_max];
+    return std::string(buf, write_corner(buf, &v));
+}
+
+// The triangle file the command writes for these polygons, one section.
+std::string command_triangles(const std::vector<std::vector<Vector>>& polygons)
+{
+    std::string pol = "g\n";
+    for (const std::vector<Vector>& p : polygons) {
+        pol += std::to_string(p.size());
+        pol += ' ';
+        for (const Vector& v : p)
+            pol += corner_text(v);
+        pol += '\n';
+    }
+    return run_triangle_stage(pol).raw;
+}
+
+TEST(Library, CutsAsTheCommandCuts)
+{
+    Rng rng(geomtest::test_seed(21));
+    std::vector<std::vector<Vector>> polygons;
+    for (int k = 0; k < 300; ++k) {
+        const Shape shapes[] = {Shape::convex, Shape::star, Shape::random_simple};
+        const int n = rng.range(3, 17);
+        const geomtest::Frame f = geomtest::random_frame(rng, 100.0, rng.uniform(0.01, 50.0));
+        polygons.push_back(geomtest::embed(geomtest::make_polygon2(rng, shapes[k % 3], n), f));
+    }
+    // The command cuts the values the polygon file's text reads back as.
+    for (std::vector<Vector>& p : polygons)
+        for (Vector& v : p) {
+            const std::string text = corner_text(v);
+            const char* at = text.data();
+            const char* end = at + text.size();
+            for (float* c : {&v.x, &v.y, &v.z})
+                at += read_float(at, end, c);
+        }
+    // Degenerate ones too: corners on a line, and a repeated corner.
+    polygons.push_back({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}});
+    polygons.push_back({{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+
+    std::string raw = "g\n";
+    for (const std::vector<Vector>& p : polygons) {
+        const std::vector<zobrix::point> corners = points_of(p);
+        for (const zobrix::triangle& t : zobrix::cut_polygon(corners))
+            raw += corner_text(p[t.a]) + corner_text(p[t.b]) + corner_text(p[t.c]) + "\n";
+    }
+    EXPECT_EQ(raw, command_triangles(polygons));
+}
+
+TEST(Library, CutsPolygonsOfAnySize)
+{
+    // A notched circle of 200 corners: simple, so n - 2 triangles whose
+    // areas add up to the polygon's.
+    std::vector<zobrix::point> corners;
+    std::vector<Vector> poly;
+    for (int i = 0; i < 200; ++i) {
+        const double a = 6.283185307179586 * i / 200;
+        const double r = i % 2 ? 60.0 : 100.0;
+        corners.push_back({static_cast<float>(r * std::cos(a)), static_cast<float>(r * std::sin(a)), 0.0f});
+        poly.push_back(Vector{corners.back().x, corners.back().y, 0.0f});
+    }
+    const std::vector<zobrix::triangle> cut = zobrix::cut_polygon(corners);
+    ASSERT_EQ(cut.size(), 198u);
+    double area = 0;
+    for (const zobrix::triangle& t : cut) {
+        EXPECT_TRUE(t.a < t.b && t.b < t.c) << "corners in the polygon's order";
+        area += geomtest::norm(geomtest::tri_vector_area(poly[t.a], poly[t.b], poly[t.c]));
+    }
+    EXPECT_NEAR(area, geomtest::norm(geomtest::poly_vector_area(poly)), 1e-6 * area);
+    EXPECT_TRUE(zobrix::cut_polygon(std::span<const zobrix::point>(corners.data(), 2)).empty());
+}
+
+TEST(Library, InsidePolygon)
+{
+    const std::vector<zobrix::point> square = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}};
+    EXPECT_TRUE(zobrix::inside_polygon(square, {1, 1, 0}));
+    EXPECT_FALSE(zobrix::inside_polygon(square, {3, 1, 0}));
+    EXPECT_FALSE(zobrix::inside_polygon(square, {1, 1, 5}));
+    EXPECT_STREQ(zobrix::version(), ZOBRIX_VERSION);
+}
+
+// Corners close to a plane and a line, where which way a sum rounds decides
+// what is cut: rounded upward (or with subnormals flushed) the arithmetic
+// would cut otherwise.
+TEST(Library, TheCallersEnvironmentChangesNothingAndIsKept)
+{
+    Rng rng(geomtest::test_seed(22));
+    std::vector<std::vector<zobrix::point>> polygons;
+    for (int k = 0; k < 3000; ++k) {
+        std::vector<zobrix::point> p;
+        for (int i = 0, n = 4 + k % 8; i < n; ++i) {
+            const float x = static_cast<float>(rng.range(-8, 8)), y = static_cast<float>(rng.range(-8, 8));
+            p.push_back({x * 0.1f + 1e-7f * static_cast<float>(rng.range(-8, 8)), y * 0.1f,
+                         x * 0.3f + y * 0.7f + 3e-8f * static_cast<float>(rng.range(-8, 8))});
+        }
+        polygons.push_back(p);
+    }
+    std::vector<std::vector<zobrix::triangle>> plain;
+    for (const auto& p : polygons)
+        plain.push_back(zobrix::cut_polygon(p));
+
+    std::fesetround(FE_UPWARD);
+#if defined(__SSE__)
+    _mm_setcsr(_mm_getcsr() | 0x8040);  // flush to zero, denormals are zero
+    const unsigned callers = _mm_getcsr();
+#endif
+    std::vector<std::vector<zobrix::triangle>> odd;
+    for (const auto& p : polygons)
+        odd.push_back(zobrix::cut_polygon(p));
+    EXPECT_EQ(std::fegetround(), FE_UPWARD);
+#if defined(__SSE__)
+    EXPECT_EQ(_mm_getcsr(), callers);
+    _mm_setcsr(_mm_getcsr() & ~0x8040u);
+#endif
+    std::fesetround(FE_TONEAREST);
+    for (std::size_t k = 0; k < polygons.size(); ++k) {
+        ASSERT_EQ(odd[k].size(), plain[k].size()) << k;
+        for (std::size_t i = 0; i < odd[k].size(); ++i)
+            EXPECT_TRUE(odd[k][i].a == plain[k][i].a && odd[k][i].b == plain[k][i].b &&
+                        odd[k][i].c == plain[k][i].c)
+                << k;
+    }
+}
+
+}  // namespace
+
+#if !defined(_WIN32)
+namespace {
+
+// The command's run from a program: the same files, console text and status
+// as the command given the same words.
+TEST(Library, ConvertIsTheCommandsRun)
+{
+    const std::string model = read_file(std::string(ZOBRIX_SOURCE_DIR) + "/examples/house.obj");
+    ASSERT_FALSE(model.empty());
+    struct row {
+        std::string triangle_file;
+        std::string raw;
+    };
+    for (const row& r : {row{"", "house.raw"}, row{"tris", "tris.raw"}, row{"none/tris.raw", ""}}) {
+        const std::string by_command = make_temp_dir();
+        const std::string by_library = make_temp_dir();
+        write_file(by_command + "/house.obj", model);
+        write_file(by_library + "/house.obj", model);
+        std::vector<std::string> args = {by_library + "/house"};
+        if (!r.triangle_file.empty())
+            args.push_back(by_library + "/" + r.triangle_file);
+        const command_result c = run_command(by_command, args);
+
+        std::FILE* con = std::tmpfile();
+        ASSERT_NE(con, nullptr);
+        const int status =
+            zobrix::convert(by_library + "/house", r.triangle_file.empty() ? "" : by_library + "/" + r.triangle_file, con);
+        EXPECT_EQ(read_and_close(con), c.out);
+        EXPECT_EQ(status, c.status);
+        if (!r.raw.empty()) {
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(read_file(by_library + "/" + r.raw),
+                      read_file(std::string(ZOBRIX_SOURCE_DIR) + "/tests/fixtures/house.raw"));
+        } else {
+            EXPECT_EQ(status, 1);
+        }
+    }
+}
+
+}  // namespace
+#endif
