@@ -92,12 +92,23 @@ void write_file(const std::string& path, const std::string& bytes)
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string read_file(const std::string& path)
+const char* const missing_file = "(no file)";
+
+std::string read_file_if_any(const std::string& path)
 {
     std::ifstream f(path, std::ios::binary);
+    if (!f.is_open())
+        return missing_file;
     std::ostringstream s;
     s << f.rdbuf();
     return s.str();
+}
+
+std::string read_file(const std::string& path)
+{
+    if (!std::ifstream(path, std::ios::binary).is_open())
+        ADD_FAILURE() << "no file to read at " << path;
+    return read_file_if_any(path);
 }
 
 bool file_exists(const std::string& path)

@@ -14,7 +14,14 @@ struct command_result {
 // A new empty folder under the system's temporary folder.
 std::string make_temp_dir();
 void write_file(const std::string& path, const std::string& bytes);
+// A file's bytes. A file that cannot be read (missing, say) fails the test
+// and reads as missing_file: an empty file and one never made never look
+// alike.
 std::string read_file(const std::string& path);
+// What a run left, when it may have left nothing: the file's bytes, or
+// missing_file.
+std::string read_file_if_any(const std::string& path);
+extern const char* const missing_file;
 bool file_exists(const std::string& path);
 
 // Runs the command in dir with the given arguments (the command's own name

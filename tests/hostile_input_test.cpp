@@ -64,8 +64,8 @@ run_files run_model(const std::string& model)
     write_file(dir + "/m.obj", model);
     run_files f;
     f.r = run_command(dir, {"m"});
-    f.pol = read_file(dir + "/m.pol");
-    f.raw = read_file(dir + "/m.raw");
+    f.pol = read_file_if_any(dir + "/m.pol");
+    f.raw = read_file_if_any(dir + "/m.raw");
     return f;
 }
 

@@ -66,8 +66,8 @@ run_output run_with_threads(const std::string& model, const char* threads)
     setenv("ZOBRIX_THREADS", threads, 1);
     run_output o{run_command(dir, {"m"}), "", ""};
     unsetenv("ZOBRIX_THREADS");
-    o.pol = read_file(dir + "/m.pol");
-    o.raw = read_file(dir + "/m.raw");
+    o.pol = read_file_if_any(dir + "/m.pol");
+    o.raw = read_file_if_any(dir + "/m.raw");
     return o;
 }
 
