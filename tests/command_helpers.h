@@ -34,6 +34,24 @@ command_result run_command(const std::string& dir, const std::vector<std::string
 // POSIX systems only.
 command_result run_command_unprivileged(const std::string& dir, const std::vector<std::string>& args);
 
+// Limits a child runs under; 0 leaves one alone.
+struct run_limits {
+    unsigned long long address_space;  // bytes of memory it may map
+    unsigned long long file_size;      // bytes of a file it may write: then a
+                                       // write fails (SIGXFSZ is ignored)
+    unsigned long long processes;      // processes and threads of its user; as
+                                       // root the child runs as nobody
+};
+
+// Whether a limit on address space can be tried here: not under a sanitizer
+// (which maps terabytes of shadow memory first) nor an emulator (which maps
+// its guest's memory its own way).
+bool address_space_limits_work();
+
+// Runs a built command as run_program does, under the limits. POSIX only.
+command_result run_program_limited(const std::string& dir, const std::string& command,
+                                   const std::vector<std::string>& args, const run_limits& limits);
+
 // The command as a shell would start it (through the emulator in a cross
 // build), each word quoted. POSIX systems only.
 std::string command_for_shell();
