@@ -294,19 +294,21 @@ TEST(PortableAgainstX87, EveryOperationOnAdversarialInputs) {
             ADD_FAILURE() << std::hexfloat << "dot (" << a.x << ", " << a.y << ", " << a.z << ") . (" << b.x
                           << ", " << b.y << ", " << b.z << ")";
         // The quotient of the angle on its own, also where the clamp or the
-        // arc cosine would hide a difference.
+        // arc cosine would hide a difference: as the product forms it, and
+        // by the integer division alone.
         const double prod = static_cast<double>(geom::mag(&a)) * geom::mag(&b);
         if (prod != 0) {
-            const float q1 = geom::extended_to_float(geom::extended_divide(d1, ext_of(prod)));
+            const float q1 = geom::quotient_to_float(&a, &b, prod);
             const float q2 = static_cast<float>(d2 / static_cast<x87::ext>(prod));
-            if (!same(q1, q2) && ++bad.quotient <= 5)
+            const float q3 = geom::extended_to_float(geom::extended_divide(d1, ext_of(prod)));
+            if ((!same(q1, q2) || !same(q3, q2)) && ++bad.quotient <= 5)
                 ADD_FAILURE() << std::hexfloat << "quotient of (" << a.x << ", " << a.y << ", " << a.z << ") . ("
                               << b.x << ", " << b.y << ", " << b.z << ")";
         }
         if (!same(geom::angle(&a, &b), x87::angle(&a, &b)) && ++bad.angle <= 5)
             ADD_FAILURE() << std::hexfloat << "angle (" << a.x << ", " << a.y << ", " << a.z << ") (" << b.x
                           << ", " << b.y << ", " << b.z << ")";
-        checked += 5;
+        checked += 6;
     }
     EXPECT_EQ(bad.cross + bad.mag + bad.dot + bad.quotient + bad.angle, 0)
         << "cross " << bad.cross << ", mag " << bad.mag << ", dot " << bad.dot << ", quotient " << bad.quotient
