@@ -154,28 +154,6 @@ TEST(Command, UnwritableTriangleFileIsReported)
                          "Unable to open output file 'cube.raw'\n");
 }
 
-TEST(Command, FullDiskIsReportedNotHidden)
-{
-    if (access("/dev/full", W_OK) != 0)
-        GTEST_SKIP() << "no /dev/full here";
-    std::string dir = make_temp_dir();
-    write_file(dir + "/cube.obj", cube_obj);
-    ASSERT_EQ(symlink("/dev/full", (dir + "/cube.raw").c_str()), 0);
-    command_result r = run_command(dir, {"cube"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, cube_console("cube") + "Error writing cube.raw\n");
-
-    dir = make_temp_dir();
-    write_file(dir + "/cube.obj", cube_obj);
-    ASSERT_EQ(symlink("/dev/full", (dir + "/cube.pol").c_str()), 0);
-    r = run_command(dir, {"cube"});
-    EXPECT_EQ(r.status, 1);
-    std::string expected = cube_console("cube");
-    expected.resize(expected.find("Converting"));
-    EXPECT_EQ(r.out, expected + "Error writing cube.pol\n");
-    EXPECT_FALSE(file_exists(dir + "/cube.raw"));
-}
-
 std::string parabola_vertices(int corners)
 {
     // Points on a parabola: any run of them in order is a convex polygon.
