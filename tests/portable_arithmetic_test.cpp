@@ -34,20 +34,6 @@ using geomtest::bits;
 
 extended ext_of(double d) { return geom::extended_from_double(d); }
 
-bool same(const extended& a, const extended& b) {
-    if (!geom::extended_finite(a) || !geom::extended_finite(b)) {
-        if (geom::extended_finite(a) != geom::extended_finite(b)) return false;
-        const bool nan_a = a.significand != 0, nan_b = b.significand != 0;
-        return nan_a == nan_b && (nan_a || a.negative == b.negative);
-    }
-    if (a.significand != b.significand || a.negative != b.negative) return false;
-    return a.significand == 0 || a.exponent == b.exponent;
-}
-
-// Floats equal bit for bit, or both NaN (which NaN a sum of two NaNs gives
-// differs between processors and never shows in the output).
-bool same(float a, float b) { return bits(a) == bits(b) || (a != a && b != b); }
-
 // ---------------------------------------------------------------- the integer arithmetic
 
 TEST(ExtendedArithmetic, SumsRoundToSixtyFourBits) {
@@ -185,6 +171,20 @@ TEST(FastPathGuards, PinnedInputsWhereOnlyTheGuardedRoadIsRight) {
 // ---------------------------------------------------------------- against x87
 
 #if ZOBRIX_X87_REFERENCE
+
+bool same(const extended& a, const extended& b) {
+    if (!geom::extended_finite(a) || !geom::extended_finite(b)) {
+        if (geom::extended_finite(a) != geom::extended_finite(b)) return false;
+        const bool nan_a = a.significand != 0, nan_b = b.significand != 0;
+        return nan_a == nan_b && (nan_a || a.negative == b.negative);
+    }
+    if (a.significand != b.significand || a.negative != b.negative) return false;
+    return a.significand == 0 || a.exponent == b.exponent;
+}
+
+// Floats equal bit for bit, or both NaN (which NaN a sum of two NaNs gives
+// differs between processors and never shows in the output).
+bool same(float a, float b) { return bits(a) == bits(b) || (a != a && b != b); }
 
 long rounds() {
     const char* s = std::getenv("ZOBRIX_X87_ROUNDS");
