@@ -27,12 +27,22 @@ int file_create(const char* name);
 // or directory"), for a message to the user. Ask before any other call
 // that may fail.
 std::string last_file_error();
+// Creates name, which must not exist yet, with the permission bits of the
+// file like; -1 when name exists or cannot be made.
+int file_create_beside(const char* name, const char* like);
 // Up to n bytes: the number read, 0 at the end of the file, -1 on failure.
 long long file_read(int fd, char* buf, std::size_t n);
 // Writes all n bytes; false when any could not be written.
 bool file_write(int fd, const char* p, std::size_t n);
 // False when the close reports an error (a write the system had deferred).
 bool file_close(int fd);
+
+// Gives the file named from the name to in one step, replacing the file
+// named to; false when it cannot.
+bool file_rename(const char* from, const char* to);
+bool file_remove(const char* name);
+// Whether the name itself is a plain file: not a link, folder, device or pipe.
+bool path_is_plain_file(const char* name);
 
 bool file_identify(int fd, file_identity* id);
 // Of a file by name, without opening it for writing; false when there is none.

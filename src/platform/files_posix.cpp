@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +46,17 @@ std::string last_file_error()
     return std::strerror(errno);
 }
 
+int file_create_beside(const char* name, const char* like)
+{
+    struct stat st;
+    mode_t mode = ::stat(like, &st) == 0 ? (st.st_mode & 07777) : 0666;
+    int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    // The mask of new files would clear bits the old file had.
+    if (fd >= 0)
+        ::fchmod(fd, mode);
+    return fd;
+}
+
 long long file_read(int fd, char* buf, std::size_t n)
 {
     for (;;) {
@@ -72,6 +84,22 @@ bool file_write(int fd, const char* p, std::size_t n)
 bool file_close(int fd)
 {
     return ::close(fd) == 0;
+}
+
+bool file_rename(const char* from, const char* to)
+{
+    return std::rename(from, to) == 0;
+}
+
+bool file_remove(const char* name)
+{
+    return ::unlink(name) == 0;
+}
+
+bool path_is_plain_file(const char* name)
+{
+    struct stat st;
+    return ::lstat(name, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool file_identify(int fd, file_identity* id)

@@ -37,6 +37,13 @@ std::string last_file_error()
     return text;
 }
 
+int file_create_beside(const char* name, const char*)
+{
+    // Windows keeps no permission bits, only a read-only flag, which would
+    // keep the finished file from replacing the old one: it is writable.
+    return ::_open(name, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+}
+
 long long file_read(int fd, char* buf, std::size_t n)
 {
     // The runtime counts in unsigned int.
@@ -96,6 +103,26 @@ int file_open_read(const char* name, file_identity* id)
     if (!file_identify(fd, id))
         *id = file_identity{false, 0, 0, static_cast<unsigned long long>(st.st_size)};
     return fd;
+}
+
+bool file_rename(const char* from, const char* to)
+{
+    return ::MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+bool file_remove(const char* name)
+{
+    return ::DeleteFileA(name) != 0;
+}
+
+bool path_is_plain_file(const char* name)
+{
+    DWORD attributes = ::GetFileAttributesA(name);
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+        return false;
+    file_identity id;
+    return path_identify(name, &id) && id.regular;
 }
 
 bool file_identify(int fd, file_identity* id)

@@ -9,6 +9,7 @@
 #include "text/dos_text.h"
 #include "io/line_reader.h"
 #include "io/output.h"
+#include "view/picture_file.h"
 #include "view/picture_name.h"
 #include "view/svg_picture.h"
 #include "view/triangle_text.h"
@@ -18,6 +19,7 @@
 
 #include <cstdio>
 #include <new>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -92,19 +94,22 @@ int run(int argc, char** argv)
     std::string label = own_name(raw_name);
     std::string totals = totals_line(&model, &pic, label);
 
+    // The whole picture in memory first: nothing that can fail for want of
+    // memory happens once its file is touched.
+    std::string svg;
     output out;
-    if (!output_open(&out, picture.c_str(), false)) {
+    output_to_memory(&out, &svg);
+    write_svg(&out, &model, &pic, label, totals);
+    output_close(&out);
+    switch (write_picture_file(picture, svg)) {
+    case picture_write::done:
+        break;
+    case picture_write::cannot_create: {
         std::string why = last_file_error();
         std::printf("Cannot create picture file %s: %s\n", picture.c_str(), why.c_str());
         return 1;
     }
-    write_svg(&out, &model, &pic, label, totals);
-    if (!output_close(&out)) {
-        // A cut picture would pass for a whole one. Only a plain file is
-        // removed: the name may be a device such as /dev/full.
-        file_identity id;
-        if (path_identify(picture.c_str(), &id) && id.regular)
-            std::remove(picture.c_str());
+    case picture_write::failed:
         std::printf("Error writing %s\n", picture.c_str());
         return 1;
     }
@@ -123,6 +128,9 @@ int main(int argc, char** argv)
     try {
         return run(argc, argv);
     } catch (const std::bad_alloc&) {
+        std::printf("Not enough memory for the picture.\n");
+        return 1;
+    } catch (const std::length_error&) {
         std::printf("Not enough memory for the picture.\n");
         return 1;
     }
