@@ -127,8 +127,9 @@ TEST(FaceLine, FlagsEveryFaceThatMayHaveLostEntries)
         bool may_lose = false;
         ASSERT_TRUE(read_face_line(&corners, &bad, c.line, 20, &may_lose)) << c.line;
         EXPECT_EQ(may_lose, c.flagged) << c.line;
-        if (!may_lose)
+        if (!may_lose) {
             EXPECT_EQ(face_entry_count(c.line), corners.size()) << c.line;
+        }
     }
 }
 
