@@ -20,12 +20,15 @@
 // bit), and remove_triangle must cut exactly as remove_triangle_exact
 // does. Where the processor has x87 double-extended arithmetic, the vector
 // operations, the inclusion test and the cutting must also match the same
-// rules written in it, bit for bit.
+// rules written in it, bit for bit, and so must every fast path of the
+// arithmetic on inputs built from the point and each corner at its decision
+// points (tests/decision_points.h).
 
 #include "fuzz_check.h"
 #include "geometry/inside_filter.h"
 #include "geometry/triangulate.h"
 #include "geometry/vector_inline.h"
+#include "../tests/decision_points.h"
 #include "../tests/x87_reference.h"
 
 #include <bit>
@@ -152,6 +155,34 @@ void check_operations(const Vector* a, const Vector* b)
 #endif
 }
 
+// The fast paths at their decision points (decision_points.h), the inputs
+// built from two corners' numbers: a quotient, a root, a squared length, a
+// cross product component and a dot product's sums next to the midpoints
+// where only the guarded road gives the rules' answer.
+void check_decision_points(const Vector* a, const Vector* b)
+{
+#if ZOBRIX_X87_REFERENCE
+    const std::uint32_t k = bits_of(b->x) ^ bits_of(b->y) ^ bits_of(b->z);
+    decision::quotient_input q;
+    if (decision::quotient_near_midpoint(a->x, a->y, a->z, 40 + static_cast<int>(k % 41), (k >> 8) & 1,
+                                         (k >> 9) & 1, &q))
+        fuzz_check(decision::check_quotient(q).matches, "the angle's quotient differs from x87 next to a midpoint");
+    double d;
+    if (decision::square_near_midpoint(b->x, static_cast<int>(k % 7) - 3, &d))
+        fuzz_check(decision::check_root(d).matches, "the root differs from x87 next to a midpoint");
+    Vector v, w;
+    if (decision::square_sum_near_double_midpoint(a->y, 55 + static_cast<int>(k % 21), &v))
+        fuzz_check(decision::check_length_square(v).matches, "the squared length differs from x87 next to a midpoint");
+    if (decision::difference_near_midpoint(a->z, 1 + static_cast<int>(k % 23), (k >> 10) & 1, (k >> 11) & 1, &v, &w))
+        fuzz_check(decision::check_cross(v, w).matches, "the cross product differs from x87 next to a midpoint");
+    if (decision::products_at_a_sixty_four_bit_tie(a->x, b->y, 1 + static_cast<int>(k % 80), (k >> 12) & 1, &v, &w))
+        fuzz_check(decision::check_dot(v, w).matches, "the dot product differs from x87 at a 64-bit tie");
+#else
+    (void)a;
+    (void)b;
+#endif
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -170,8 +201,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (src.left > 0) {
         Vector v{next_float(&src, coding), next_float(&src, coding), next_float(&src, coding)};
         check_inside(corners, count, &v);
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
             check_operations(&v, &corners[i]);
+            check_decision_points(&v, &corners[i]);
+        }
     }
     for (int i = 0; i < count; ++i) {
         const Vector* a = &corners[i];

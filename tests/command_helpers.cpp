@@ -94,12 +94,23 @@ void write_file(const std::string& path, const std::string& bytes)
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string read_file(const std::string& path)
+const char* const missing_file = "(no file)";
+
+std::string read_file_if_any(const std::string& path)
 {
     std::ifstream f(path, std::ios::binary);
+    if (!f.is_open())
+        return missing_file;
     std::ostringstream s;
     s << f.rdbuf();
     return s.str();
+}
+
+std::string read_file(const std::string& path)
+{
+    if (!std::ifstream(path, std::ios::binary).is_open())
+        ADD_FAILURE() << "no file to read at " << path;
+    return read_file_if_any(path);
 }
 
 bool file_exists(const std::string& path)
@@ -130,11 +141,21 @@ std::string program_for_shell(const std::string& command)
 
 namespace {
 
+bool set_limit(int resource, unsigned long long value)
+{
+    if (value == 0)
+        return true;
+    struct rlimit r;
+    r.rlim_cur = r.rlim_max = static_cast<rlim_t>(value);
+    return setrlimit(resource, &r) == 0;
+}
+
 // Starts command in dir with args, through the emulator in a cross build; as
-// root with unprivileged set, the child first becomes the user nobody.
+// root with unprivileged set, the child first becomes the user nobody. The
+// limits apply from then on.
 started_program start_in(const std::string& dir, const std::string& command,
                          const std::vector<std::string>& args, bool unprivileged,
-                         const start_options& options)
+                         const run_limits& limits)
 {
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0)
@@ -157,12 +178,11 @@ started_program start_in(const std::string& dir, const std::string& command,
             if (setgroups(0, nullptr) != 0 || setgid(nogroup) != 0 || setuid(nobody) != 0)
                 _exit(125);
         }
-        if (options.file_size_limit >= 0) {
-            struct rlimit limit;
-            limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.file_size_limit);
-            if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0)
-                _exit(124);
-        }
+        if (limits.file_size != 0)
+            signal(SIGXFSZ, SIG_IGN);
+        if (!set_limit(RLIMIT_AS, limits.address_space) || !set_limit(RLIMIT_FSIZE, limits.file_size) ||
+            !set_limit(RLIMIT_NPROC, limits.processes))
+            _exit(124);
         // A cross build's command runs through the emulator that runs the
         // tests: the system itself may not know how to start it.
         std::vector<std::string> words = emulator_words();
@@ -180,18 +200,19 @@ started_program start_in(const std::string& dir, const std::string& command,
 }
 
 command_result run_in(const std::string& dir, const std::string& command,
-                      const std::vector<std::string>& args, bool unprivileged)
+                      const std::vector<std::string>& args, bool unprivileged,
+                      const run_limits& limits = {})
 {
-    started_program p = start_in(dir, command, args, unprivileged, start_options{});
+    started_program p = start_in(dir, command, args, unprivileged, limits);
     return finish_program(&p);
 }
 
 }  // namespace
 
 started_program start_program(const std::string& dir, const std::string& command,
-                              const std::vector<std::string>& args, const start_options& options)
+                              const std::vector<std::string>& args, const run_limits& limits)
 {
-    return start_in(dir, command, args, false, options);
+    return start_in(dir, command, args, false, limits);
 }
 
 command_result finish_program(started_program* p)
@@ -230,8 +251,11 @@ command_result run_program(const std::string& dir, const std::string& command,
     return run_in(dir, command, args, false);
 }
 
-command_result run_program_unprivileged(const std::string& dir, const std::string& command,
-                                        const std::vector<std::string>& args)
+namespace {
+
+// The command run as the user nobody when the tests run as root.
+command_result run_as_nobody(const std::string& dir, const std::string& command,
+                             const std::vector<std::string>& args, const run_limits& limits)
 {
     namespace fs = std::filesystem;
     // The user must reach the folder and the command: the build folder may
@@ -241,9 +265,35 @@ command_result run_program_unprivileged(const std::string& dir, const std::strin
     fs::permissions(dir, fs::perms::all);
     fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                               fs::perms::others_read | fs::perms::others_exec);
-    command_result r = run_in(dir, copy.string(), args, true);
+    command_result r = run_in(dir, copy.string(), args, true, limits);
     fs::remove(copy);
     return r;
+}
+
+}  // namespace
+
+command_result run_program_unprivileged(const std::string& dir, const std::string& command,
+                                        const std::vector<std::string>& args)
+{
+    return run_as_nobody(dir, command, args, {});
+}
+
+bool address_space_limits_work()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return false;
+#else
+    return emulator_words().empty();
+#endif
+}
+
+command_result run_program_limited(const std::string& dir, const std::string& command,
+                                   const std::vector<std::string>& args, const run_limits& limits)
+{
+    // A limit on processes does not hold for root.
+    if (limits.processes != 0 && geteuid() == 0)
+        return run_as_nobody(dir, command, args, limits);
+    return run_in(dir, command, args, false, limits);
 }
 #endif
 

@@ -16,7 +16,14 @@ struct command_result {
 // A new empty folder under the system's temporary folder.
 std::string make_temp_dir();
 void write_file(const std::string& path, const std::string& bytes);
+// A file's bytes. A file that cannot be read (missing, say) fails the test
+// and reads as missing_file: an empty file and one never made never look
+// alike.
 std::string read_file(const std::string& path);
+// What a run left, when it may have left nothing: the file's bytes, or
+// missing_file.
+std::string read_file_if_any(const std::string& path);
+extern const char* const missing_file;
 bool file_exists(const std::string& path);
 
 // Runs the command in dir with the given arguments (the command's own name
@@ -28,6 +35,38 @@ command_result run_command(const std::string& dir, const std::vector<std::string
 // user nobody, so that files it may not read or write really stop it.
 // POSIX systems only.
 command_result run_command_unprivileged(const std::string& dir, const std::vector<std::string>& args);
+
+// Limits a child runs under; 0 leaves one alone.
+struct run_limits {
+    unsigned long long address_space;  // bytes of memory it may map
+    unsigned long long file_size;      // bytes of a file it may write: then a
+                                       // write fails (SIGXFSZ is ignored)
+    unsigned long long processes;      // processes and threads of its user; as
+                                       // root the child runs as nobody
+};
+
+// Whether a limit on address space can be tried here: not under a sanitizer
+// (which maps terabytes of shadow memory first) nor an emulator (which maps
+// its guest's memory its own way).
+bool address_space_limits_work();
+
+// Runs a built command as run_program does, under the limits. POSIX only.
+command_result run_program_limited(const std::string& dir, const std::string& command,
+                                   const std::vector<std::string>& args, const run_limits& limits);
+
+// A command started in dir (as run_program starts it, under the limits) and
+// left running: its standard output is a pipe that nobody reads until
+// finish_program, so it stops once it has printed a pipe's worth. POSIX
+// systems only.
+struct started_program {
+    int pid;
+    int out_fd;
+    std::FILE* err;  // its standard error, read once it has ended
+};
+started_program start_program(const std::string& dir, const std::string& command,
+                              const std::vector<std::string>& args, const run_limits& limits = {});
+// Reads the rest of its output and waits for it to end.
+command_result finish_program(started_program* p);
 
 // The command as a shell would start it (through the emulator in a cross
 // build), each word quoted. POSIX systems only.
@@ -56,20 +95,3 @@ command_result run_program(const std::string& dir, const std::string& command,
 command_result run_program_unprivileged(const std::string& dir, const std::string& command,
                                         const std::vector<std::string>& args);
 
-// A command started in dir (as run_program starts it) and left running:
-// its standard output is a pipe that nobody reads until finish_program, so
-// it stops once it has printed a pipe's worth. POSIX systems only.
-struct started_program {
-    int pid;
-    int out_fd;
-    std::FILE* err;  // its standard error, read once it has ended
-};
-struct start_options {
-    // With a limit, writing a file past that many bytes fails, as on a full
-    // disk (the limit's signal is ignored).
-    long long file_size_limit = -1;
-};
-started_program start_program(const std::string& dir, const std::string& command,
-                              const std::vector<std::string>& args, const start_options& options = {});
-// Reads the rest of its output and waits for it to end.
-command_result finish_program(started_program* p);

@@ -59,64 +59,6 @@ TEST(ConvertCommand, NoArgumentPrintsUsageAndTouchesNoFile)
     EXPECT_FALSE(file_exists(dir + "/.obj"));
 }
 
-TEST(ConvertCommand, MissingModelFileCreatesNoPolygonFile)
-{
-    std::string dir = make_temp_dir();
-    command_result r = run_command(dir, {"cube"});
-    EXPECT_EQ(r.out, std::string(title_text) + "Cannot open input file cube.obj!\n");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_FALSE(file_exists(dir + "/cube.pol"));
-}
-
-TEST(ConvertCommand, ModelFileThatIsAFolderCannotBeOpened)
-{
-    std::string dir = make_temp_dir();
-    ASSERT_EQ(mkdir((dir + "/cube.obj").c_str(), 0755), 0);
-    command_result r = run_command(dir, {"cube"});
-    EXPECT_EQ(r.out, std::string(title_text) + "Cannot open input file cube.obj!\n");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_FALSE(file_exists(dir + "/cube.pol"));
-}
-
-TEST(ConvertCommand, UnwritablePolygonFileIsReported)
-{
-    std::string dir = make_temp_dir();
-    write_file(dir + "/cube.obj", square_model);
-    ASSERT_EQ(mkdir((dir + "/cube.pol").c_str(), 0755), 0);
-    command_result r = run_command(dir, {"cube"});
-    EXPECT_EQ(r.out, std::string(title_text) + "Cannot open output file cube.pol!\n");
-    EXPECT_EQ(r.status, 1);
-}
-
-struct naming_case {
-    std::vector<std::string> args;
-    const char* model;      // the file the command must read
-    const char* polygons;   // the file it must write
-};
-
-TEST(ConvertCommand, NamesFilesFromTheFirstArgument)
-{
-    const naming_case cases[] = {
-        {{"cube"}, "cube.obj", "cube.pol"},
-        {{"cube.obj"}, "cube.obj", "cube.pol"},
-        {{"cube.txt"}, "cube.obj", "cube.pol"},
-        {{"cube."}, "cube.obj", "cube.pol"},
-        {{"a.b.c"}, "a.obj", "a.pol"},
-        {{"cube", "out", "third", "fourth"}, "cube.obj", "cube.pol"},
-        {{"cube", "out.txt"}, "cube.obj", "cube.pol"},
-    };
-    for (const naming_case& c : cases) {
-        std::string dir = make_temp_dir();
-        write_file(dir + "/" + c.model, square_model);
-        command_result r = run_command(dir, c.args);
-        EXPECT_EQ(r.status, 0) << c.args[0];
-        EXPECT_EQ(read_file(dir + "/" + c.polygons), square_pol) << c.args[0];
-        EXPECT_EQ(r.out.substr(0, r.out.find("Converting")),
-                  conversion_text(c.args[0], {"box"}, 4, c.polygons).substr(0, r.out.find("Converting")))
-            << c.args[0];
-    }
-}
-
 TEST(ConvertCommand, LongNamesWork)
 {
     std::string dir = make_temp_dir();
@@ -125,29 +67,6 @@ TEST(ConvertCommand, LongNamesWork)
     command_result r = run_command(dir, {name});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_file(dir + "/" + name + ".pol"), square_pol);
-}
-
-TEST(ConvertCommand, ModelWithoutVerticesIsRefused)
-{
-    std::string dir = make_temp_dir();
-    write_file(dir + "/cube.obj", "g box\nf 1/ 2/ 3/\n");
-    command_result r = run_command(dir, {"cube"});
-    EXPECT_EQ(r.out, std::string(title_text) + "\nReading cube for vertex count...\n 0 box\n" +
-                         "Insufficient memory for vertices.\n");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(file_exists(dir + "/cube.pol"));
-    EXPECT_EQ(read_file(dir + "/cube.pol"), "");
-    EXPECT_FALSE(file_exists(dir + "/cube.raw"));
-}
-
-TEST(ConvertCommand, EmptyModelFileIsRefused)
-{
-    std::string dir = make_temp_dir();
-    write_file(dir + "/cube.obj", "");
-    command_result r = run_command(dir, {"cube"});
-    EXPECT_EQ(r.out, std::string(title_text) + "\nReading cube for vertex count...\n" +
-                         "Insufficient memory for vertices.\n");
-    EXPECT_EQ(r.status, 1);
 }
 
 std::string vertex_lines(int n)
@@ -169,14 +88,38 @@ TEST(ConvertCommand, HoldsUpTo32767Vertices)
               "all\n3 32766.000000 0.000000 0.000000 0.000000 0.000000 0.000000 "
               "1.000000 0.000000 0.000000 \n");
 
-    // Refused: the polygon file of the run before stays as it was.
-    const std::string before = read_file(dir + "/big.pol");
-    write_file(dir + "/big.obj", vertex_lines(32768) + "g all\nf 1/ 2/ 3/\n");
-    r = run_command(dir, {"big"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, std::string(title_text) + "\nReading big for vertex count...\n 0 all\n" +
-                         "Insufficient memory for vertices.\n");
-    EXPECT_EQ(read_file(dir + "/big.pol"), before);
+}
+
+// A model the vertex table cannot hold is refused after the group listing,
+// and leaves an empty polygon file and no triangle file; an earlier polygon
+// file stays as it was.
+TEST(ConvertCommand, ModelsTheVertexTableCannotHoldAreRefused)
+{
+    const struct {
+        const char* what;
+        std::string model;
+        const char* listing;
+        const char* earlier_pol;  // a polygon file there before, or null
+    } rows[] = {
+        {"no vertex line", "g box\nf 1/ 2/ 3/\n", " 0 box\n", nullptr},
+        {"an empty model file", "", "", nullptr},
+        {"32,768 vertex lines", vertex_lines(32768) + "g all\nf 1/ 2/ 3/\n", " 0 all\n", nullptr},
+        {"32,768 vertex lines, a polygon file there", vertex_lines(32768) + "g all\nf 1/ 2/ 3/\n", " 0 all\n",
+         "all\n0 \n"},
+    };
+    for (const auto& row : rows) {
+        std::string dir = make_temp_dir();
+        write_file(dir + "/cube.obj", row.model);
+        if (row.earlier_pol)
+            write_file(dir + "/cube.pol", row.earlier_pol);
+        command_result r = run_command(dir, {"cube"});
+        EXPECT_EQ(r.out, std::string(title_text) + "\nReading cube for vertex count...\n" + row.listing +
+                             "Insufficient memory for vertices.\n")
+            << row.what;
+        EXPECT_EQ(r.status, 1) << row.what;
+        EXPECT_EQ(read_file(dir + "/cube.pol"), row.earlier_pol ? row.earlier_pol : "") << row.what;
+        EXPECT_FALSE(file_exists(dir + "/cube.raw")) << row.what;
+    }
 }
 
 TEST(ConvertCommand, ModelWithoutGroupsGivesEmptyFiles)

@@ -106,6 +106,33 @@ TEST(FaceLine, GivesTheVertexNumbersBeforeEachSlash)
     }
 }
 
+// A face that may have lost entries is flagged (never missed), and the
+// common dialect forms are not (the entries need counting only then).
+TEST(FaceLine, FlagsEveryFaceThatMayHaveLostEntries)
+{
+    struct flag_case {
+        const char* line;
+        bool flagged;
+    };
+    const flag_case cases[] = {
+        {"f 1/1/1 2/2/2 3/3/3", false}, {"f 1//1 2//2 3//3", false}, {"f 1/ 2/ 3/", false},
+        {"f -1/-1 -2/-2 -3/-3", false}, {"f 1/1 2/2 3/3", false},    {"f  1/  2/ 3/ ", false},
+        {"f 1 2 3", true},              {"f 1 2/2 3/3", true},        {"f 1/1 2/2 3", true},
+        {"f 1/1\t2/2\t3/3", true},      {"f 1/ 2/\t3/", true},         {"f x 1/ 2/ 3/", true},
+        {"f 1/ 2/ 3/ # 4", true},       {"f 1/1\v2/2 3/3", true},     {"f 1.5/ 2/ 3/", true},
+    };
+    for (const flag_case& c : cases) {
+        std::vector<int> corners;
+        std::string bad;
+        bool may_lose = false;
+        ASSERT_TRUE(read_face_line(&corners, &bad, c.line, 20, &may_lose)) << c.line;
+        EXPECT_EQ(may_lose, c.flagged) << c.line;
+        if (!may_lose) {
+            EXPECT_EQ(face_entry_count(c.line), corners.size()) << c.line;
+        }
+    }
+}
+
 struct bad_face_case {
     const char* line;
     const char* digits;

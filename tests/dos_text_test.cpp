@@ -66,7 +66,7 @@ TEST(DosText, CtrlZEndsTheTextOnlyUnderTheDosRule)
 
             // The model file is read whole: its text is what comes before.
             model_text text;
-            ASSERT_TRUE(read_model_file(&text, (dir + "/t.txt").c_str(), dos));
+            ASSERT_EQ(read_model_file(&text, (dir + "/t.txt").c_str(), dos), model_read::done);
             std::string kept(text.data, text.size);
             free_model_text(&text);
             std::size_t stop = dos ? c.text.find('\x1a') : std::string::npos;
@@ -153,7 +153,7 @@ dos_run run_stages_dos(const std::string& dir, const std::string& model)
 {
     write_file(dir + "/m.obj", model);
     model_text text;
-    EXPECT_TRUE(read_model_file(&text, (dir + "/m.obj").c_str(), true));
+    EXPECT_EQ(read_model_file(&text, (dir + "/m.obj").c_str(), true), model_read::done);
     std::FILE* con = std::tmpfile();
     output pol;
     EXPECT_TRUE(output_open(&pol, (dir + "/m.pol").c_str(), true));

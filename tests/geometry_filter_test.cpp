@@ -443,7 +443,7 @@ Vector exact_term(const Vector& v1, const Vector& v2) {
 TEST(InsideFilterBounds, ExactTermStaysWithinAThousandthOfTheApproximation) {
     // For edges that pass the filter's checks the exact term and the double
     // approximation differ by less than 1e-3 (the per-edge bound of the error
-    // analysis in inside_filter.cpp; the filter allows 0.01). Near-parallel and
+    // analysis in inside_filter.cpp; the filter allows 0.001 an edge and one edge more). Near-parallel and
     // near-opposite offsets are drawn on purpose: that is where the exact
     // arc cosine is least accurate.
     const std::uint64_t seed = geomtest::test_seed(0xF1173001);
@@ -490,19 +490,252 @@ TEST(InsideFilterBounds, ExactTermStaysWithinAThousandthOfTheApproximation) {
     }
     EXPECT_GT(checked, geomtest::test_rounds(300000));
     RecordProperty("worst_term_error", std::to_string(worst));
-    std::printf("worst per-edge difference between exact and approximate term: %.3g (bound 1e-3, allowance 0.01)\n",
+    std::printf("worst per-edge difference between exact and approximate term: %.3g (bound 1e-3, allowance 0.001 an edge)\n",
                 worst);
 }
 
-TEST(InsideFilterBounds, FarFromATriangleMeansALengthWellBelowPi) {
-    // Points just beyond the far test's threshold (D^2 = 4.5 R^2 about the
-    // triangle's centroid), in every direction, around triangles of all
-    // shapes (thin, degenerate, repeated corners) and at the ends of its
-    // scale range: the exact length stays below pi - 0.01 (the bound is 2.95).
+// ---------------------------------------------------------------- the margins
+
+// The inputs where the filter's approximate length A is farthest from the
+// exact length L, searched for. An edge's exact angle errs most where the
+// point lies on the edge's line beyond its ends: cos_theta rounds to
+// 1 - 2^-23 (an angle of 4.9e-4) or to 1 (an angle of 0) whatever the true
+// angle, and the error points along the cross product, which the last bits
+// of the offsets turn one way or the other. Corners zigzagging along one ray
+// from the point give as many such edges as the polygon likes; two corners
+// off the ray's plane, raised until the exact length falls through pi, put
+// those errors, all turned one way, where the answer changes. Beside them:
+// points next to an edge's segment (the angle near pi, just outside the
+// margin left to the exact rules), next to a corner, and just inside the far
+// test's ball, at every scale from 1e-19 to 1e13 and far from the origin.
+enum class margin_family { ray, near_edge, near_corner, near_far_ball };
+
+struct margin_search {
+    double worst_share = 0;  // the largest |L - A| seen, as a share of the allowance
+    long checked = 0;        // inputs the filter summed
+    long tenth_wrong = 0;    // inputs a tenth of the allowance would answer wrongly
+    int failures = 0;
+};
+
+// |L - A| as a share of the allowance; -1 where the filter leaves the point
+// to the exact rules by its checks.
+double gap_share(const std::vector<Vector>& poly, const Vector& v) {
+    const int n = static_cast<int>(poly.size());
+    double a2;
+    if (!geom::filter_length2(poly.data(), n, &v, &a2)) return -1;
+    const double len = poly_inside_length(poly.data(), n, &v);
+    return std::isfinite(len) ? std::fabs(len - std::sqrt(a2)) / geom::filter_allowance(n) : -1;
+}
+
+// One input: every answer the filter gives must be the exact rules'. Records
+// how far A is from L, and whether A lies beyond a tenth of the allowance on
+// the other side of pi from the exact answer.
+void measure_gap(const std::vector<Vector>& poly, const Vector& v, margin_search* m, const std::string& what) {
+    const int n = static_cast<int>(poly.size());
+    double a2;
+    if (!geom::filter_length2(poly.data(), n, &v, &a2)) return;
+    const double len = poly_inside_length(poly.data(), n, &v);
+    if (!std::isfinite(len)) return;
+    const int exact = poly_inside_exact(poly.data(), n, &v);
+    const int filter = poly_inside_filter(poly.data(), n, &v);
+    if (filter >= 0 && filter != exact && ++m->failures <= 5)
+        ADD_FAILURE() << what << ": filter " << filter << " but exact " << exact << " (length " << len
+                      << ", approximation " << std::sqrt(a2) << ")";
+    const double approx = std::sqrt(a2), allowance = geom::filter_allowance(n);
+    m->checked++;
+    m->worst_share = std::max(m->worst_share, std::fabs(len - approx) / allowance);
+    const double tenth = allowance / 10;
+    if ((exact == 1 && approx < geom::pi_double - tenth) || (exact == 0 && approx > geom::pi_double + tenth))
+        m->tenth_wrong++;
+}
+
+// A float a few last places from x, a step at a time.
+float stepped(float x, int steps) {
+    for (; steps > 0; steps--) x = std::nextafter(x, kInf);
+    for (; steps < 0; steps++) x = std::nextafter(x, -kInf);
+    return x;
+}
+
+// Corners along the ray from o in the direction (cos a, sin a, 0), at
+// distances from 0.5 to 3 times scale: each next corner is the one of a few
+// hundred near candidates whose edge from the corner before has the largest
+// exact angle with its cross product turned up (or down).
+std::vector<Vector> ray_corners(Rng& rng, const Vector& o, double a, double scale, int count, bool up) {
+    std::vector<Vector> corners;
+    for (int i = 0; i < count; i++) {
+        float best = -1;
+        Vector chosen{};
+        for (int t = 0; t < (i == 0 ? 1 : 300); t++) {
+            const double r = rng.uniform(0.5, 3) * scale;
+            const Vector q = vec(stepped(static_cast<float>(o.x + std::cos(a) * r), rng.range(-3, 3)),
+                                 stepped(static_cast<float>(o.y + std::sin(a) * r), rng.range(-3, 3)), o.z);
+            if (i == 0) {
+                chosen = q;
+                break;
+            }
+            Vector v1, v2, c;
+            geom::sub(&v1, &o, &corners.back());
+            geom::sub(&v2, &o, &q);
+            geom::cross(&c, &v1, &v2);
+            if (c.z == 0 || (c.z > 0) != up) continue;
+            const float angle = geom::angle(&v1, &v2);
+            if (angle > best) {
+                best = angle;
+                chosen = q;
+            }
+        }
+        if (i > 0 && best < 0) return {};
+        corners.push_back(chosen);
+    }
+    return corners;
+}
+
+// The ray family: the zigzag and two corners lifted by h, h searched by
+// halving for the last float steps where the exact answer is 1 and 0.
+void search_ray(Rng& rng, const Vector& o, double scale, margin_search* m, const std::string& what) {
+    const double a = rng.uniform(0, 2 * 3.141592653589793);
+    const std::vector<Vector> zigzag = ray_corners(rng, o, a, scale, rng.range(2, 6), rng.coin());
+    if (zigzag.empty()) return;
+    const double a1 = a + 2.0944 + rng.uniform(-0.3, 0.3), a2 = a + 4.1888 + rng.uniform(-0.3, 0.3);
+    const double r1 = scale * rng.uniform(1, 3), r2 = scale * rng.uniform(1, 3);
+    auto lifted = [&](double h) {
+        std::vector<Vector> p = zigzag;
+        p.push_back(vec(static_cast<float>(o.x + std::cos(a1) * r1), static_cast<float>(o.y + std::sin(a1) * r1),
+                        static_cast<float>(o.z + h)));
+        p.push_back(vec(static_cast<float>(o.x + std::cos(a2) * r2), static_cast<float>(o.y + std::sin(a2) * r2),
+                        static_cast<float>(o.z + h)));
+        return p;
+    };
+    double lo = 0, hi = 1000 * scale;
+    const std::vector<Vector> low = lifted(lo), high = lifted(hi);
+    if (!poly_inside_exact(low.data(), static_cast<int>(low.size()), &o) ||
+        poly_inside_exact(high.data(), static_cast<int>(high.size()), &o))
+        return;
+    for (int k = 0; k < 200; k++) {
+        const double mid = (lo + hi) / 2;
+        if (static_cast<float>(o.z + mid) == static_cast<float>(o.z + lo) ||
+            static_cast<float>(o.z + mid) == static_cast<float>(o.z + hi))
+            break;
+        const std::vector<Vector> p = lifted(mid);
+        (poly_inside_exact(p.data(), static_cast<int>(p.size()), &o) ? lo : hi) = mid;
+    }
+    measure_gap(lifted(lo), o, m, what);
+    measure_gap(lifted(hi), o, m, what);
+}
+
+// The other families: a random triangle or polygon about o and a point placed
+// by the family, then a short climb: a random coordinate of the point moved a
+// few last places, kept when the gap grows.
+void search_near(Rng& rng, margin_family family, const Vector& o, double scale, margin_search* m,
+                 const std::string& what) {
+    const int n = family == margin_family::near_far_ball ? 3 : rng.range(3, 8);
+    std::vector<Vector> poly;
+    for (int i = 0; i < n; i++)
+        poly.push_back(vec(static_cast<float>(o.x + rng.uniform(-1, 1) * scale),
+                           static_cast<float>(o.y + rng.uniform(-1, 1) * scale),
+                           static_cast<float>(o.z + rng.uniform(-0.3, 0.3) * scale)));
+    const Vector& p0 = poly[0];
+    const Vector& p1 = poly[1];
+    Vector v;
+    if (family == margin_family::near_edge) {
+        // Off the middle of the first edge by a share of its length that
+        // makes sin(theta) from 1e-3 to 1e-2.
+        const double share = std::pow(10.0, rng.uniform(-3, -2)) / 4;
+        const double len = std::sqrt(std::pow(p1.x - (double)p0.x, 2) + std::pow(p1.y - (double)p0.y, 2));
+        const double ux = -(p1.y - (double)p0.y) / len, uy = (p1.x - (double)p0.x) / len;
+        v = vec(static_cast<float>((p0.x + (double)p1.x) / 2 + ux * share * len),
+                static_cast<float>((p0.y + (double)p1.y) / 2 + uy * share * len),
+                static_cast<float>((p0.z + (double)p1.z) / 2));
+    } else if (family == margin_family::near_corner) {
+        v = vec(stepped(p0.x, rng.range(-40, 40)), stepped(p0.y, rng.range(-40, 40)), stepped(p0.z, rng.range(-40, 40)));
+    } else {
+        // Just inside the far test's ball, in any direction.
+        const geom::far_sphere ball = geom::far_ball(poly.data());
+        const double d = std::sqrt(ball.limit2) * rng.uniform(0.9, 1.0);
+        const double dx = rng.uniform(-1, 1), dy = rng.uniform(-1, 1), dz = rng.uniform(-1, 1);
+        const double dl = std::sqrt(dx * dx + dy * dy + dz * dz);
+        v = vec(static_cast<float>(ball.mx + dx / dl * d), static_cast<float>(ball.my + dy / dl * d),
+                static_cast<float>(ball.mz + dz / dl * d));
+    }
+    double here = gap_share(poly, v);
+    for (int step = 0; step < 12; step++) {
+        measure_gap(poly, v, m, what);
+        Vector w = v;
+        float* c = rng.range(0, 2) == 0 ? &w.x : rng.coin() ? &w.y : &w.z;
+        *c = stepped(*c, rng.range(-4, 4));
+        const double there = gap_share(poly, w);
+        if (there > here) {
+            v = w;
+            here = there;
+        }
+    }
+}
+
+TEST(InsideFilterMargins, TheWidestGapsAreFoundAndEveryAnswerHolds) {
+    const std::uint64_t seed = geomtest::test_seed(0xF1173008);
+    Rng rng(seed);
+    const struct {
+        const char* what;
+        margin_family family;
+    } rows[] = {
+        {"corners along a ray from the point", margin_family::ray},
+        {"point next to an edge's segment", margin_family::near_edge},
+        {"point next to a corner", margin_family::near_corner},
+        {"point just inside the far test's ball", margin_family::near_far_ball},
+    };
+    margin_search all;
+    const long rounds = geomtest::test_rounds(3000);
+    for (const auto& row : rows) {
+        margin_search m;
+        for (long k = 0; k < rounds && m.failures == 0; k++) {
+            // Every scale from 1e-19 to 1e13, half of them far from the origin.
+            const double scale = std::pow(10.0, rng.uniform(-19, 13));
+            const double off = rng.coin() ? 0.0 : scale * std::pow(10.0, rng.uniform(0, 4));
+            const Vector o = vec(static_cast<float>(off), static_cast<float>(-off / 3), static_cast<float>(off / 7));
+            const std::string what = label(row.what, seed, k);
+            if (row.family == margin_family::ray)
+                search_ray(rng, o, scale, &m, what);
+            else
+                search_near(rng, row.family, o, scale, &m, what);
+        }
+        std::printf("%s: %ld inputs, widest gap %.3f of the allowance, %ld a tenth of it would answer wrongly\n",
+                    row.what, m.checked, m.worst_share, m.tenth_wrong);
+        EXPECT_GT(m.checked, rounds / 2) << row.what;
+        all.worst_share = std::max(all.worst_share, m.worst_share);
+        all.tenth_wrong += m.tenth_wrong;
+        all.failures += m.failures;
+    }
+    EXPECT_EQ(all.failures, 0);
+    // The margin is pinned: the gap reaches past a tenth of the allowance,
+    // on inputs across the threshold, where a margin ten times smaller would
+    // answer wrongly.
+    EXPECT_GT(all.worst_share, 0.1);
+    EXPECT_GT(all.tenth_wrong, 0);
+}
+
+// The distance from the centroid, in units of R (its largest distance to a
+// corner), beyond which the geometry proves a point outside: each edge then
+// subtends at most 2 asin(R / D), and its exact term is at most that plus
+// 1.2e-3, so the exact length (with 2e-6 of float additions) is below
+// pi - 0.01 once 3 (1 + 2e-6) (2 asin(R / D) + 1.2e-3) is (inside_filter.h).
+double proven_far_distance() {
+    const double half_angle = ((3.141592653589793 - 0.01) / (3 * (1 + 2e-6)) - 1.2e-3) / 2;
+    return 1 / std::sin(half_angle);
+}
+
+TEST(InsideFilterBounds, FarFromATriangleOnlyWhereTheGeometryProvesIt) {
+    // Around triangles of all shapes (thin, degenerate, repeated corners), in
+    // every direction and at the ends of the far test's scale range, points
+    // are placed at the distance the geometry proves (about 2.008 R), not at
+    // the far test's own threshold: a little nearer, the far test must not
+    // claim them; farther, where it claims them, the exact length is below
+    // pi - 0.01.
     const std::uint64_t seed = geomtest::test_seed(0xF1173006);
     Rng rng(seed);
+    const double proven = proven_far_distance();
+    EXPECT_NEAR(proven, 2.008, 0.001);
     double worst = 0;
-    long fired = 0;
+    long fired = 0, nearer = 0;
     const long rounds = geomtest::test_rounds(300000);
     for (long k = 0; k < rounds; k++) {
         const double scale = std::pow(10.0, rng.uniform(-5, 13.5));
@@ -521,9 +754,18 @@ TEST(InsideFilterBounds, FarFromATriangleMeansALengthWellBelowPi) {
             r2 = std::max(r2, (c.x - mx) * (c.x - mx) + (c.y - my) * (c.y - my) + (c.z - mz) * (c.z - mz));
         double dx = rng.uniform(-1, 1), dy = rng.uniform(-1, 1), dz = mode == 3 ? 0.0 : rng.uniform(-1, 1);
         const double dl = std::sqrt(dx * dx + dy * dy + dz * dz);
-        if (dl < 1e-3) continue;
-        const double dist = std::sqrt(geom::far_ratio2 * r2) * (1 + std::pow(10.0, rng.uniform(-7, 0)));
-        const Vector p = vec((float)(mx + dx / dl * dist), (float)(my + dy / dl * dist), (float)(mz + dz / dl * dist));
+        if (dl < 1e-3 || r2 == 0) continue;
+        auto at = [&](double dist) {
+            return vec((float)(mx + dx / dl * dist), (float)(my + dy / dl * dist), (float)(mz + dz / dl * dist));
+        };
+        // Nearer than proven (by more than the rounding of the point to floats).
+        const Vector inner = at(std::sqrt(r2) * proven * (1 - std::pow(10.0, rng.uniform(-4, -0.5))));
+        if (geom::far_from_triangle(tri, &inner)) {
+            ADD_FAILURE() << label("far", seed, k) << ": claimed at less than the proven distance";
+            break;
+        }
+        nearer++;
+        const Vector p = at(std::sqrt(r2) * proven * (1 + std::pow(10.0, rng.uniform(-7, 0.5))));
         if (!geom::far_from_triangle(tri, &p)) continue;
         fired++;
         const float len = poly_inside_length(tri, 3, &p);
@@ -532,8 +774,11 @@ TEST(InsideFilterBounds, FarFromATriangleMeansALengthWellBelowPi) {
         worst = std::max(worst, static_cast<double>(len));
         ASSERT_LT(len, 3.141592653589793 - 0.01) << label("far", seed, k);
     }
-    EXPECT_GT(fired, geomtest::test_rounds(100000));
-    std::printf("far from a triangle: %ld cases, longest exact length %.4f (bound 2.95)\n", fired, worst);
+    // Beyond the proven distance the far test does its work.
+    EXPECT_GT(fired, rounds / 10);
+    std::printf("far from a triangle: %ld nearer than proven, none claimed; %ld claimed beyond, longest exact "
+                "length %.4f\n",
+                nearer, fired, worst);
 }
 
 // ---------------------------------------------------------------- differential
@@ -600,6 +845,66 @@ TEST(InsideFilterDifferential, ManySeededCasesAgree) {
     }
     // The filter does its job on ordinary polygons.
     EXPECT_GT(per_kind[0].decided, per_kind[0].cases / 2);
+}
+
+TEST(InsideFilterDifferential, ExtremesAtTheEdgesOfTheFilterRange) {
+    // Polygons whose offsets from the point lie just inside the range the
+    // filter takes (squared lengths up to 1e30, cross products' down to
+    // 1e-60): it decides nearly every point there, and must decide as the
+    // exact rules do. Just outside the range, or with a coordinate that is
+    // not finite, it must leave every point to them.
+    const struct {
+        const char* what;
+        double scale, offset;
+        float poison;  // put in one corner's z when not 0
+        bool decides;
+    } rows[] = {
+        {"offsets of 1e-14", 1e-14, 0, 0, true},
+        {"offsets of 3e13", 3e13, 0, 0, true},
+        {"1e6 across, 1e12 from the origin", 1e6, 1e12, 0, true},
+        {"offsets of 1e-16, cross products below the range", 1e-16, 0, 0, false},
+        {"offsets of 1e16, squares above the range", 1e16, 0, 0, false},
+        {"subnormal offsets", 1e-40, 0, 0, false},
+        {"a corner at infinity", 1, 0, kInf, false},
+        {"a corner with a NaN", 1, 0, kNaN, false},
+    };
+    const std::uint64_t seed = geomtest::test_seed(0xF1173009);
+    Rng rng(seed);
+    const long rounds = geomtest::test_rounds(2000);
+    for (const auto& row : rows) {
+        Tally t;
+        int failures = 0;
+        for (long k = 0; k < rounds && failures < 5; k++) {
+            const int n = rng.range(3, 17);
+            const std::vector<geomtest::P2> p2 = geomtest::make_polygon2(rng, geomtest::Shape::convex, n);
+            std::vector<Vector> poly;
+            for (const geomtest::P2& q : p2)
+                poly.push_back(vec((float)(row.offset + q.x * row.scale), (float)(row.offset + q.y * row.scale),
+                                   (float)(rng.uniform(-0.1, 0.1) * row.scale)));
+            if (row.poison != 0) poly[rng.range(0, n - 1)].z = row.poison;
+            // The middle of the polygon, and points well outside it.
+            double cx = 0, cy = 0;
+            for (const geomtest::P2& q : p2) cx += q.x / n, cy += q.y / n;
+            const Vector points[] = {
+                vec((float)(row.offset + cx * row.scale), (float)(row.offset + cy * row.scale), 0),
+                vec((float)(row.offset + 3 * row.scale), (float)(row.offset - 2 * row.scale), 0),
+                vec((float)(row.offset - 2.5 * row.scale), (float)(row.offset + rng.uniform(-1, 1) * row.scale),
+                    (float)(rng.uniform(-1, 1) * row.scale)),
+            };
+            for (const Vector& p : points) {
+                if (!agree(poly.data(), n, p, &t, label(row.what, seed, k))) failures++;
+                if (!row.decides && poly_inside_filter(poly.data(), n, &p) != -1) {
+                    ADD_FAILURE() << label(row.what, seed, k) << ": decided outside the filter's range";
+                    failures++;
+                }
+            }
+        }
+        std::printf("%s: %ld cases, %.1f%% decided by the filter\n", row.what, t.cases,
+                    100.0 * t.decided / std::max(1L, t.cases));
+        if (row.decides) {
+            EXPECT_GT(t.decided, t.cases * 9 / 10) << row.what;
+        }
+    }
 }
 
 TEST(InsideFilterDifferential, LongOutlinesAgree) {

@@ -64,8 +64,8 @@ run_files run_model(const std::string& model)
     write_file(dir + "/m.obj", model);
     run_files f;
     f.r = run_command(dir, {"m"});
-    f.pol = read_file(dir + "/m.pol");
-    f.raw = read_file(dir + "/m.raw");
+    f.pol = read_file_if_any(dir + "/m.pol");
+    f.raw = read_file_if_any(dir + "/m.raw");
     return f;
 }
 
@@ -317,63 +317,119 @@ TEST(HostileInput, VertexNumbersReadAsFormattedInputReadsThem)
     EXPECT_EQ(f.raw, "a\n");
 }
 
-TEST(HostileInput, UnreadableModelFile)
+// Files that cannot be opened, read or written, whichever file and however:
+// one message each, status 1, and nothing made or emptied beyond what the
+// run had done before. A user who may not read or write a file is the user
+// nobody when the tests run as root. Reading a process's own memory from
+// offset 0 fails, since nothing is mapped there: a link to /proc/self/mem
+// stands in for a failing disk.
+TEST(HostileInput, FilesThatCannotBeOpenedReadOrWritten)
 {
-    std::string dir = make_temp_dir();
-    write_file(dir + "/m.obj", t123 + "g a\nf 1/ 2/ 3/\n"s);
-    ASSERT_EQ(chmod((dir + "/m.obj").c_str(), 0), 0);
-    command_result r = run_command_unprivileged(dir, {"m"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, title_text + "Cannot open input file m.obj!\n"s);
-    EXPECT_FALSE(file_exists(dir + "/m.pol"));
-}
-
-TEST(HostileInput, OutputThatCannotBeCreated)
-{
+    enum class setup {
+        none,
+        model_missing,
+        model_is_folder,
+        model_unreadable,
+        model_fails_to_read,
+        polygons_is_folder,
+        polygons_in_missing_folder,
+        polygons_fail_to_read,
+        triangles_is_folder,
+        triangles_read_only,
+    };
+    enum class before { title, conversion, whole };
     const std::string model = t123 + "g a\nf 1/ 2/ 3/\n"s;
-    const std::string converted = conversion_text("m", {"a"}, 3);
-
-    // A polygon file whose name leads into a folder that does not exist.
-    std::string dir = make_temp_dir();
-    write_file(dir + "/m.obj", model);
-    ASSERT_EQ(symlink("missing/m.pol", (dir + "/m.pol").c_str()), 0);
-    command_result r = run_command(dir, {"m"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, title_text + "Cannot open output file m.pol!\n"s);
-
-    // A triangle file in a folder that does not exist: the polygon file is done.
-    dir = make_temp_dir();
-    write_file(dir + "/m.obj", model);
-    r = run_command(dir, {"m", "missing/out"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, converted.substr(0, converted.find("Converting")) +
-                         "Unable to open output file 'missing/out.raw'\n");
-    EXPECT_EQ(read_file(dir + "/m.pol"), "a\n3 "s + p1 + p2 + p3 + "\n");
-
-    // A read-only triangle file, for a user who may not write it.
-    dir = make_temp_dir();
-    write_file(dir + "/m.obj", model);
-    write_file(dir + "/m.raw", "old\n");
-    ASSERT_EQ(chmod((dir + "/m.raw").c_str(), 0444), 0);
-    r = run_command_unprivileged(dir, {"m"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, converted.substr(0, converted.find("Converting")) +
-                         "Unable to open output file 'm.raw'\n");
-    EXPECT_EQ(read_file(dir + "/m.raw"), "old\n");
-}
-
-TEST(HostileInput, PolygonFileThatFailsToRead)
-{
-    // Reading a process's own memory from offset 0 fails, since nothing is
-    // mapped there: it stands in for a failing disk.
-    if (access("/proc/self/mem", R_OK) != 0)
-        GTEST_SKIP() << "no /proc/self/mem here";
-    std::string dir = make_temp_dir();
-    write_file(dir + "/m.obj", "v 0 0 0\n");
-    ASSERT_EQ(symlink("/proc/self/mem", (dir + "/m.pol").c_str()), 0);
-    command_result r = run_command(dir, {"m"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, conversion_text("m", {}, 1) + "Error reading m.pol\n");
+    const std::string pol = "a\n3 "s + p1 + p2 + p3 + "\n";
+    const struct {
+        const char* what;
+        setup how;
+        std::string model;
+        std::vector<std::string> args;
+        before shown;          // the console text before the message
+        std::string message;
+        std::string pol;       // what m.pol holds after (missing_file: none)
+        std::string raw;       // what the triangle file holds after
+    } rows[] = {
+        {"no model file", setup::model_missing, model, {"m"}, before::title, "Cannot open input file m.obj!\n",
+         missing_file, missing_file},
+        {"a folder as the model file", setup::model_is_folder, model, {"m"}, before::title,
+         "Cannot open input file m.obj!\n", missing_file, missing_file},
+        {"a model file the user may not read", setup::model_unreadable, model, {"m"}, before::title,
+         "Cannot open input file m.obj!\n", missing_file, missing_file},
+        {"a model file that fails to read", setup::model_fails_to_read, model, {"m"}, before::title,
+         "Error reading m.obj\n", missing_file, missing_file},
+        {"a folder as the polygon file", setup::polygons_is_folder, model, {"m"}, before::title,
+         "Cannot open output file m.pol!\n", missing_file, missing_file},
+        {"a polygon file in a folder that does not exist", setup::polygons_in_missing_folder, model, {"m"},
+         before::title, "Cannot open output file m.pol!\n", missing_file, missing_file},
+        // The triangle file begun is not left behind.
+        {"a polygon file that fails to read", setup::polygons_fail_to_read, "v 0 0 0\n", {"m"},
+         before::whole, "Error reading m.pol\n", "", missing_file},
+        {"a folder as the triangle file", setup::triangles_is_folder, model, {"m"}, before::conversion,
+         "Unable to open output file 'm.raw'\n", pol, ""},
+        {"a triangle file in a folder that does not exist", setup::none, model, {"m", "missing/out"},
+         before::conversion, "Unable to open output file 'missing/out.raw'\n", pol, missing_file},
+        {"a triangle file the user may not write", setup::triangles_read_only, model, {"m"}, before::conversion,
+         "Unable to open output file 'm.raw'\n", pol, "old\n"},
+    };
+    for (const auto& row : rows) {
+        std::string dir = make_temp_dir();
+        if (row.how != setup::model_missing && row.how != setup::model_is_folder &&
+            row.how != setup::model_fails_to_read)
+            write_file(dir + "/m.obj", row.model);
+        bool unprivileged = false;
+        switch (row.how) {
+        case setup::none:
+        case setup::model_missing:
+            break;
+        case setup::model_is_folder:
+            ASSERT_EQ(mkdir((dir + "/m.obj").c_str(), 0755), 0);
+            break;
+        case setup::model_unreadable:
+            ASSERT_EQ(chmod((dir + "/m.obj").c_str(), 0), 0);
+            unprivileged = true;
+            break;
+        case setup::model_fails_to_read:
+            ASSERT_EQ(symlink("/proc/self/mem", (dir + "/m.obj").c_str()), 0);
+            break;
+        case setup::polygons_is_folder:
+            ASSERT_EQ(mkdir((dir + "/m.pol").c_str(), 0755), 0);
+            break;
+        case setup::polygons_in_missing_folder:
+            ASSERT_EQ(symlink("missing/m.pol", (dir + "/m.pol").c_str()), 0);
+            break;
+        case setup::polygons_fail_to_read:
+            ASSERT_EQ(symlink("/proc/self/mem", (dir + "/m.pol").c_str()), 0);
+            break;
+        case setup::triangles_is_folder:
+            ASSERT_EQ(mkdir((dir + "/m.raw").c_str(), 0755), 0);
+            break;
+        case setup::triangles_read_only:
+            write_file(dir + "/m.raw", "old\n");
+            ASSERT_EQ(chmod((dir + "/m.raw").c_str(), 0444), 0);
+            unprivileged = true;
+            break;
+        }
+        const command_result r = unprivileged ? run_command_unprivileged(dir, row.args) : run_command(dir, row.args);
+        const std::string whole = row.how == setup::polygons_fail_to_read ? conversion_text("m", {}, 1)
+                                                                           : conversion_text("m", {"a"}, 3);
+        const std::string shown = row.shown == before::title        ? std::string(title_text)
+                                  : row.shown == before::conversion ? whole.substr(0, whole.find("Converting"))
+                                                                    : whole;
+        EXPECT_EQ(r.status, 1) << row.what;
+        EXPECT_EQ(r.out, shown + row.message) << row.what;
+        // A folder or a link in a file's place is left alone.
+        if (row.how != setup::polygons_is_folder && row.how != setup::polygons_in_missing_folder &&
+            row.how != setup::polygons_fail_to_read) {
+            EXPECT_EQ(read_file_if_any(dir + "/m.pol"), row.pol) << row.what;
+        }
+        if (row.how != setup::triangles_is_folder && row.args.size() == 1) {
+            EXPECT_EQ(read_file_if_any(dir + "/m.raw"), row.raw) << row.what;
+        }
+        if (row.args.size() > 1) {
+            EXPECT_FALSE(file_exists(dir + "/missing")) << row.what;
+        }
+    }
 }
 
 TEST(HostileInput, PolygonCountsOutOfTheWay)

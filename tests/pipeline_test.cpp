@@ -2,6 +2,7 @@
 // console text must be those of one thread, wherever the pieces' edges fall.
 
 #include "app/pipeline.h"
+#include "app/thread_count.h"
 #include "command_helpers.h"
 #include "convert/conversion.h"
 
@@ -66,9 +67,40 @@ run_output run_with_threads(const std::string& model, const char* threads)
     setenv("ZOBRIX_THREADS", threads, 1);
     run_output o{run_command(dir, {"m"}), "", ""};
     unsetenv("ZOBRIX_THREADS");
-    o.pol = read_file(dir + "/m.pol");
-    o.raw = read_file(dir + "/m.raw");
+    o.pol = read_file_if_any(dir + "/m.pol");
+    o.raw = read_file_if_any(dir + "/m.raw");
     return o;
+}
+
+// How many pieces the run on that many threads cuts the model into, as the
+// command plans it: with more than one, its threads really start.
+std::size_t pieces_for(const std::string& model, int threads)
+{
+    std::FILE* con = std::tmpfile();
+    conversion c;
+    const bool planned = plan_conversion(&c, con, model.data(), model.size(), "m", "m.pol",
+                                         piece_bytes(model.size(), threads));
+    std::fclose(con);
+    return planned ? piece_count(&c) : 0;
+}
+
+// The example house with its faces written a hundred times over: a real
+// model, big enough to be cut into pieces.
+std::string example_repeated()
+{
+    const std::string house = read_file(std::string(ZOBRIX_SOURCE_DIR) + "/examples/house.obj");
+    std::string vertices, faces;
+    std::size_t at = 0;
+    while (at < house.size()) {
+        std::size_t end = house.find('\n', at);
+        end = end == std::string::npos ? house.size() : end + 1;
+        (house.compare(at, 2, "v ") == 0 ? vertices : faces) += house.substr(at, end - at);
+        at = end;
+    }
+    std::string s = vertices;
+    for (int k = 0; k < 100; ++k)
+        s += faces;
+    return s;
 }
 
 TEST(Pipeline, EveryThreadCountGivesTheSameBytes)
@@ -78,7 +110,7 @@ TEST(Pipeline, EveryThreadCountGivesTheSameBytes)
         std::string text;
     };
     const model_case cases[] = {
-        {"example", read_file(std::string(ZOBRIX_SOURCE_DIR) + "/examples/house.obj")},
+        {"example, its faces a hundred times", example_repeated()},
         {"edges 1", edge_model(1, 6000)},
         {"edges 2", edge_model(2, 30000)},
     };
@@ -90,6 +122,7 @@ TEST(Pipeline, EveryThreadCountGivesTheSameBytes)
             EXPECT_NE(one.r.out.find("which does not exist"), std::string::npos) << c.name;
         }
         for (const char* threads : {"2", "7"}) {
+            EXPECT_GT(pieces_for(c.text, std::atoi(threads)), 1u) << c.name << ": no thread would start";
             run_output many = run_with_threads(c.text, threads);
             EXPECT_EQ(many.r.status, 0) << c.name << ", " << threads << " threads";
             EXPECT_TRUE(many.r.out == one.r.out) << c.name << ", " << threads << " threads: console";
@@ -99,27 +132,46 @@ TEST(Pipeline, EveryThreadCountGivesTheSameBytes)
     }
 }
 
-// A full disk under either file, with pieces in flight on several threads:
-// the failure is told once, at the end, as with one thread, and the run
-// ends (a worker left waiting would hang it).
+// A full disk under either file, on one thread and with pieces in flight on
+// three: the failure is told once, at the end, as with one thread, and the
+// run ends (a worker left waiting would hang it). The full disk is /dev/full
+// in the file's place, or a limit on the size of a file the run may write
+// (a real file that stops growing part way).
 TEST(Pipeline, AFullDiskIsToldOnceWhateverTheThreads)
 {
-    if (access("/dev/full", W_OK) != 0)
-        GTEST_SKIP() << "no /dev/full here";
+    const bool dev_full = access("/dev/full", W_OK) == 0;
     const std::string model = edge_model(4, 20000);
     const run_output one = run_with_threads(model, "1");
     ASSERT_EQ(one.r.status, 0);
+    ASSERT_GT(one.raw.size(), one.pol.size());
+    ASSERT_GT(pieces_for(model, 3), 1u);
     const std::string converted = one.r.out.substr(0, one.r.out.find("Converting"));
-    for (const char* file : {"m.pol", "m.raw"}) {
-        std::string dir = make_temp_dir();
-        write_file(dir + "/m.obj", model);
-        ASSERT_EQ(symlink("/dev/full", (dir + "/" + file).c_str()), 0);
-        setenv("ZOBRIX_THREADS", "3", 1);
-        command_result r = run_command(dir, {"m"});
-        unsetenv("ZOBRIX_THREADS");
-        EXPECT_EQ(r.status, 1) << file;
-        const std::string& before = file == std::string("m.pol") ? converted : one.r.out;
-        EXPECT_TRUE(r.out == before + "Error writing " + file + "\n") << file;
+    enum class full { device, size_limit };
+    for (const char* threads : {"1", "3"}) {
+        for (const char* file : {"m.pol", "m.raw"}) {
+            for (full way : {full::device, full::size_limit}) {
+                const std::string what = std::string(threads) + " threads, " + file +
+                                         (way == full::device ? " on /dev/full" : " past a file size limit");
+                if (way == full::device && !dev_full)
+                    continue;  // the file size limit stands in for it
+                const bool polygons = file == std::string("m.pol");
+                std::string dir = make_temp_dir();
+                write_file(dir + "/m.obj", model);
+                run_limits limits{};
+                if (way == full::device)
+                    ASSERT_EQ(symlink("/dev/full", (dir + "/" + file).c_str()), 0);
+                else
+                    limits.file_size = polygons ? one.pol.size() / 2 : one.pol.size();
+                setenv("ZOBRIX_THREADS", threads, 1);
+                command_result r = run_program_limited(dir, ZOBRIX_COMMAND, {"m"}, limits);
+                unsetenv("ZOBRIX_THREADS");
+                EXPECT_EQ(r.status, 1) << what;
+                EXPECT_TRUE(r.out == (polygons ? converted : one.r.out) + "Error writing " + file + "\n") << what;
+                if (polygons) {
+                    EXPECT_FALSE(file_exists(dir + "/m.raw")) << what;
+                }
+            }
+        }
     }
 }
 

@@ -16,12 +16,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <sstream>
 #include <vector>
 
 #include "geometry/extended.h"
 #include "geometry/triangulate.h"
 #include "geometry/vector.h"
 #include "geometry/vector_inline.h"
+#include "decision_points.h"
 #include "geometry_test_support.h"
 #include "x87_reference.h"
 
@@ -31,20 +33,6 @@ using geom::extended;
 using geomtest::bits;
 
 extended ext_of(double d) { return geom::extended_from_double(d); }
-
-bool same(const extended& a, const extended& b) {
-    if (!geom::extended_finite(a) || !geom::extended_finite(b)) {
-        if (geom::extended_finite(a) != geom::extended_finite(b)) return false;
-        const bool nan_a = a.significand != 0, nan_b = b.significand != 0;
-        return nan_a == nan_b && (nan_a || a.negative == b.negative);
-    }
-    if (a.significand != b.significand || a.negative != b.negative) return false;
-    return a.significand == 0 || a.exponent == b.exponent;
-}
-
-// Floats equal bit for bit, or both NaN (which NaN a sum of two NaNs gives
-// differs between processors and never shows in the output).
-bool same(float a, float b) { return bits(a) == bits(b) || (a != a && b != b); }
 
 // ---------------------------------------------------------------- the integer arithmetic
 
@@ -152,9 +140,51 @@ TEST(ExtendedArithmetic, SquareRootOfADoubleThroughSixtyFourBits) {
     for (const auto& c : cases) EXPECT_EQ(bits(geom::extended_sqrt_to_float(c.d)), bits(c.root)) << c.what;
 }
 
+// The fast paths' guards on inputs where only the guarded road gives the
+// rules' answer, pinned so that every platform checks them (the values are
+// those of the x87 rules). Angles whose quotient lands next to a float
+// midpoint: the double quotient rounded to float gives the angle after or
+// before the one pinned. Squared lengths just above a double midpoint: the
+// double nearest the exact sum is one place above the one pinned, which the
+// sum's rounding through 64 bits makes a tie.
+TEST(FastPathGuards, PinnedInputsWhereOnlyTheGuardedRoadIsRight) {
+    const struct {
+        Vector a, b;
+        std::uint32_t angle;
+    } angles[] = {
+        {{0x1.72e946p+1f, 0x1.196b8p-22f, 0x1.5c0598p-48f}, {0x1.0095fap+1f, 0x1.e322e2p-1f, 0x1.1e90b2p+0f}, 0x3f217ce6},
+        {{0x1.bbd116p+1f, -0x1.b6d506p-23f, -0x1.2cbc3ap-49f}, {-0x1.d24e86p-1f, 0x1.05b378p+0f, 0x1.5d10bep+1f}, 0x3fefdb4e},
+        {{-0x1.961944p+1f, 0x1.b1baa8p-23f, 0x1.f83126p-50f}, {-0x1.8p+0f, 0x1.2p+0f, 0x1p+1f}, 0x3f7de90c},
+        {{0x1.5575bap-1f, 0x1.9274e8p-30f, 0x1.1c1132p-54f}, {0x1.dp+1f, 0x1.5p+1f, 0x1.2p+1f}, 0x3f43009b},
+    };
+    for (const auto& c : angles) EXPECT_EQ(bits(geom::angle(&c.a, &c.b)), c.angle) << std::hexfloat << c.a.x;
+    const struct {
+        Vector v;
+        double square;
+    } squares[] = {
+        {{0x1.83619cp+8f, 0x1p-18f, 0x1p-29f}, 0x1.2518216fcb88p+17},
+        {{0x1.ecc9fap+9f, 0x1p-17f, 0x1p-26f}, 0x1.da4c7c254412p+19},
+    };
+    for (const auto& c : squares) EXPECT_EQ(geom::mag_square(&c.v), c.square) << std::hexfloat << c.v.x;
+}
+
 // ---------------------------------------------------------------- against x87
 
 #if ZOBRIX_X87_REFERENCE
+
+bool same(const extended& a, const extended& b) {
+    if (!geom::extended_finite(a) || !geom::extended_finite(b)) {
+        if (geom::extended_finite(a) != geom::extended_finite(b)) return false;
+        const bool nan_a = a.significand != 0, nan_b = b.significand != 0;
+        return nan_a == nan_b && (nan_a || a.negative == b.negative);
+    }
+    if (a.significand != b.significand || a.negative != b.negative) return false;
+    return a.significand == 0 || a.exponent == b.exponent;
+}
+
+// Floats equal bit for bit, or both NaN (which NaN a sum of two NaNs gives
+// differs between processors and never shows in the output).
+bool same(float a, float b) { return bits(a) == bits(b) || (a != a && b != b); }
 
 long rounds() {
     const char* s = std::getenv("ZOBRIX_X87_ROUNDS");
@@ -264,19 +294,21 @@ TEST(PortableAgainstX87, EveryOperationOnAdversarialInputs) {
             ADD_FAILURE() << std::hexfloat << "dot (" << a.x << ", " << a.y << ", " << a.z << ") . (" << b.x
                           << ", " << b.y << ", " << b.z << ")";
         // The quotient of the angle on its own, also where the clamp or the
-        // arc cosine would hide a difference.
+        // arc cosine would hide a difference: as the product forms it, and
+        // by the integer division alone.
         const double prod = static_cast<double>(geom::mag(&a)) * geom::mag(&b);
         if (prod != 0) {
-            const float q1 = geom::extended_to_float(geom::extended_divide(d1, ext_of(prod)));
+            const float q1 = geom::quotient_to_float(&a, &b, prod);
             const float q2 = static_cast<float>(d2 / static_cast<x87::ext>(prod));
-            if (!same(q1, q2) && ++bad.quotient <= 5)
+            const float q3 = geom::extended_to_float(geom::extended_divide(d1, ext_of(prod)));
+            if ((!same(q1, q2) || !same(q3, q2)) && ++bad.quotient <= 5)
                 ADD_FAILURE() << std::hexfloat << "quotient of (" << a.x << ", " << a.y << ", " << a.z << ") . ("
                               << b.x << ", " << b.y << ", " << b.z << ")";
         }
         if (!same(geom::angle(&a, &b), x87::angle(&a, &b)) && ++bad.angle <= 5)
             ADD_FAILURE() << std::hexfloat << "angle (" << a.x << ", " << a.y << ", " << a.z << ") (" << b.x
                           << ", " << b.y << ", " << b.z << ")";
-        checked += 5;
+        checked += 6;
     }
     EXPECT_EQ(bad.cross + bad.mag + bad.dot + bad.quotient + bad.angle, 0)
         << "cross " << bad.cross << ", mag " << bad.mag << ", dot " << bad.dot << ", quotient " << bad.quotient
@@ -335,6 +367,119 @@ TEST(PortableAgainstX87, SquareRootAndQuotientNearTheirTies) {
     EXPECT_EQ(bad_root, 0);
     EXPECT_EQ(bad_quotient, 0);
     std::printf("roots and quotients compared with x87: %ld\n", checked);
+}
+
+// ---------------------------------------------------------------- the fast paths' guards
+
+// The fast paths as the product ships them, each at its decision points
+// (decision_points.h): a quotient, a root, a squared length, a cross product
+// component and a dot product's sums built next to the midpoints where only
+// the exact code gives the rules' answer. Each row must match x87 on every
+// input, and must reach its guard: a good share of its inputs are ones where
+// plain double arithmetic (the fast path without its guard) gives another
+// answer.
+enum class fast_path { quotient, root, length_square, cross, dot };
+
+struct decision_tally {
+    long built = 0;       // inputs the builder could make
+    long mismatches = 0;  // answers other than x87's
+    long decisive = 0;    // inputs where plain double arithmetic errs
+};
+
+// A float for the builders: any normal float, few-bit floats at every
+// exponent, subnormals and the extremes (pick's mix), now and then the
+// largest float.
+float decision_float(geomtest::Rng& rng) {
+    switch (rng.next() % 4) {
+        case 0: {
+            const std::uint32_t biased = 1 + static_cast<std::uint32_t>(rng.next() % 254);
+            return std::bit_cast<float>((biased << 23) | (static_cast<std::uint32_t>(rng.next()) & 0x7fffff));
+        }
+        case 1:
+            return rng.next() % 16 == 0 ? FLT_MAX : std::bit_cast<float>(static_cast<std::uint32_t>(rng.next() % 0x7fffff) + 1);
+        default:
+            return pick(rng);
+    }
+}
+
+// One input at the decision points of the path, checked against x87; false
+// when the numbers drawn made no input.
+bool check_at_decision_point(fast_path path, geomtest::Rng& rng, decision_tally* t) {
+    decision::verdict v;
+    std::ostringstream what;
+    what << std::hexfloat;
+    switch (path) {
+        case fast_path::quotient: {
+            decision::quotient_input q;
+            if (!decision::quotient_near_midpoint(decision_float(rng), pick(rng), pick(rng), rng.range(40, 80),
+                                                  rng.coin(), rng.coin(), &q))
+                return false;
+            v = decision::check_quotient(q);
+            what << "quotient (" << q.v1.x << ", " << q.v1.y << ", " << q.v1.z << ") . (" << q.v2.x << ", "
+                 << q.v2.y << ", " << q.v2.z << ") / " << q.prod;
+            break;
+        }
+        case fast_path::root: {
+            double d;
+            if (!decision::square_near_midpoint(decision_float(rng), rng.range(-3, 3), &d)) return false;
+            v = decision::check_root(d);
+            what << "root of " << d;
+            break;
+        }
+        case fast_path::length_square: {
+            Vector a;
+            if (!decision::square_sum_near_double_midpoint(decision_float(rng), rng.range(55, 75), &a)) return false;
+            v = decision::check_length_square(a);
+            what << "length of (" << a.x << ", " << a.y << ", " << a.z << ")";
+            break;
+        }
+        case fast_path::cross:
+        case fast_path::dot: {
+            Vector a, b;
+            const bool built =
+                path == fast_path::cross
+                    ? decision::difference_near_midpoint(decision_float(rng), rng.range(1, 23), rng.coin(), rng.coin(),
+                                                         &a, &b)
+                    : decision::products_at_a_sixty_four_bit_tie(decision_float(rng), decision_float(rng),
+                                                                 rng.range(1, 80), rng.coin(), &a, &b);
+            if (!built) return false;
+            v = path == fast_path::cross ? decision::check_cross(a, b) : decision::check_dot(a, b);
+            what << (path == fast_path::cross ? "cross (" : "dot (") << a.x << ", " << a.y << ", " << a.z << ") ("
+                 << b.x << ", " << b.y << ", " << b.z << ")";
+            break;
+        }
+    }
+    t->decisive += v.decisive;
+    if (!v.matches && ++t->mismatches <= 5) ADD_FAILURE() << what.str();
+    return true;
+}
+
+TEST(PortableAgainstX87, FastPathsAtTheirDecisionPoints) {
+    const struct {
+        const char* what;
+        fast_path path;
+    } rows[] = {
+        {"quotient next to a float midpoint", fast_path::quotient},
+        {"root next to a float midpoint", fast_path::root},
+        {"squared length next to a double midpoint", fast_path::length_square},
+        {"cross product component next to a float midpoint", fast_path::cross},
+        {"dot product's sums at a 64-bit tie", fast_path::dot},
+    };
+    geomtest::Rng rng(geomtest::test_seed(0x5eed0004));
+    const long n = rounds() / 5 + 1;
+    long checked = 0;
+    for (const auto& row : rows) {
+        decision_tally t;
+        for (long i = 0; i < n; i++) t.built += check_at_decision_point(row.path, rng, &t);
+        EXPECT_EQ(t.mismatches, 0) << row.what;
+        // Enough of the inputs made it, and plain doubles go wrong on a good
+        // share of them: the row reaches its guard.
+        EXPECT_GT(t.built, n / 10) << row.what;
+        EXPECT_GT(t.decisive, t.built / 50) << row.what << ": " << t.decisive << " of " << t.built;
+        std::printf("%s: %ld inputs, %ld where the path without its guard errs\n", row.what, t.built, t.decisive);
+        checked += t.built;
+    }
+    std::printf("fast-path inputs at their decision points compared with x87: %ld\n", checked);
 }
 
 // Corners where the inclusion test rests on last bits: small grids (lines,

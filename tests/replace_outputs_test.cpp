@@ -173,10 +173,8 @@ TEST(ReplaceOutputs, FailedWritesLeaveTheEarlierFiles)
         if (c.earlier_outputs)
             write_earlier_outputs(dir);
         std::set<std::string> after = listing(dir);
-        start_options limit;
-        limit.file_size_limit = static_cast<long long>(whole.pol.size()) - (c.raw_fails ? 0 : 1);
-        started_program p = start_program(dir, ZOBRIX_COMMAND, {"m"}, limit);
-        command_result r = finish_program(&p);
+        const run_limits limit{0, whole.pol.size() - (c.raw_fails ? 0 : 1), 0};
+        command_result r = run_program_limited(dir, ZOBRIX_COMMAND, {"m"}, limit);
         EXPECT_EQ(r.status, 1) << c.what;
         std::string console = whole.out;
         if (!c.raw_fails)
@@ -191,21 +189,6 @@ TEST(ReplaceOutputs, FailedWritesLeaveTheEarlierFiles)
         }
         EXPECT_EQ(listing(dir), after) << c.what;
     }
-}
-
-TEST(ReplaceOutputs, FailedPictureLeavesTheEarlierOne)
-{
-    std::string dir = make_temp_dir();
-    write_file(dir + "/t.raw", cube().raw);
-    write_file(dir + "/t.svg", "old picture");
-    start_options limit;
-    limit.file_size_limit = 100;
-    started_program p = start_program(dir, ZOBRIX_VIEW_COMMAND, {"t.raw"}, limit);
-    command_result r = finish_program(&p);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "Error writing t.svg\n");
-    EXPECT_EQ(read_file(dir + "/t.svg"), "old picture");
-    EXPECT_EQ(listing(dir), (std::set<std::string>{"t.raw", "t.svg"}));
 }
 
 struct model_case {
@@ -356,11 +339,8 @@ TEST(ReplaceOutputs, ImportedPartsReplaceTheEarlierOnesOnlyWhenAllAreWhole)
         fs::create_directory(dir + "/kept");
         write_file(dir + "/kept/part2.obj", old_part);
         ASSERT_EQ(symlink("kept/part2.obj", (dir + "/big_z_2.obj").c_str()), 0);
-        start_options limit;
-        if (fails)
-            limit.file_size_limit = 1000;
-        started_program p = start_program(dir, ZOBRIX_IMPORT_COMMAND, {"big.obj"}, limit);
-        command_result r = finish_program(&p);
+        const run_limits limit{0, fails ? 1000u : 0u, 0};
+        command_result r = run_program_limited(dir, ZOBRIX_IMPORT_COMMAND, {"big.obj"}, limit);
         EXPECT_EQ(listing(dir), (std::set<std::string>{"big.obj", "big_z_1.obj", "big_z_2.obj", "kept"}));
         EXPECT_EQ(listing(dir + "/kept"), std::set<std::string>{"part2.obj"});
         EXPECT_EQ(fs::read_symlink(dir + "/big_z_2.obj").string(), "kept/part2.obj");

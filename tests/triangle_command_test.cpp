@@ -69,18 +69,30 @@ std::string cube_console(const std::string& arg, const std::string& pol = "cube.
            "Converting polygons to triangles...\n";
 }
 
-struct path_case {
+struct naming_case {
     std::vector<std::string> args;
     const char* model;  // the three files, as named from the folder the command runs in
     const char* pol;
     const char* raw;
 };
 
-// A dot in a folder name is not an extension: only the file's own name is
-// named by the extension rule, and the files stay in the folder given.
-TEST(Command, DotsInFolderNamesKeepTheFilesInTheirFolder)
+// The three files' names from the arguments, end to end: the first names
+// the model and the polygon file, everything from the first dot of its own
+// name replaced; the second (further ones are ignored) the triangle file,
+// ".raw" added when its own name has no dot. A dot in a folder name is not
+// an extension, and the files stay in the folders given.
+TEST(Command, NamesItsThreeFilesFromTheArguments)
 {
-    const path_case cases[] = {
+    const naming_case cases[] = {
+        {{"cube"}, "cube.obj", "cube.pol", "cube.raw"},
+        {{"cube.obj"}, "cube.obj", "cube.pol", "cube.raw"},
+        {{"cube.txt"}, "cube.obj", "cube.pol", "cube.raw"},
+        {{"cube."}, "cube.obj", "cube.pol", "cube.raw"},
+        {{"a.b.c"}, "a.obj", "a.pol", "a.raw"},
+        {{"cube", "out"}, "cube.obj", "cube.pol", "out.raw"},
+        {{"cube", "out.txt"}, "cube.obj", "cube.pol", "out.txt"},
+        {{"cube", "out.", "ignored"}, "cube.obj", "cube.pol", "out."},
+        {{"cube", "out", "third", "fourth"}, "cube.obj", "cube.pol", "out.raw"},
         {{"./cube.obj"}, "./cube.obj", "./cube.pol", "./cube.raw"},
         {{"v1.2/cube"}, "v1.2/cube.obj", "v1.2/cube.pol", "v1.2/cube.raw"},
         {{"../work/a.b.c"}, "../work/a.obj", "../work/a.pol", "../work/a.raw"},
@@ -88,7 +100,7 @@ TEST(Command, DotsInFolderNamesKeepTheFilesInTheirFolder)
         {{"m", "out/v2.0/result"}, "m.obj", "m.pol", "out/v2.0/result.raw"},
         {{"v1.2/m", "v2.0/r.txt"}, "v1.2/m.obj", "v1.2/m.pol", "v2.0/r.txt"},
     };
-    for (const path_case& c : cases) {
+    for (const naming_case& c : cases) {
         const std::string dir = make_temp_dir();
         const std::string run = dir + "/run/";
         for (const char* f : {c.model, c.raw})
@@ -111,69 +123,6 @@ TEST(Command, CubeRunsTheWholeRoad)
     EXPECT_EQ(r.out, cube_console("cube"));
     EXPECT_EQ(read_file(dir + "/cube.pol"), cube_pol());
     EXPECT_EQ(read_file(dir + "/cube.raw"), cube_raw());
-}
-
-struct raw_name_case {
-    std::vector<std::string> args;
-    const char* raw;
-};
-
-TEST(Command, NamesTheTriangleFile)
-{
-    const raw_name_case cases[] = {
-        {{"cube"}, "cube.raw"},
-        {{"cube.obj"}, "cube.raw"},
-        {{"cube", "out"}, "out.raw"},
-        {{"cube", "out.txt"}, "out.txt"},
-        {{"cube", "out.", "ignored"}, "out."},
-    };
-    for (const raw_name_case& c : cases) {
-        std::string dir = make_temp_dir();
-        write_file(dir + "/cube.obj", cube_obj);
-        command_result r = run_command(dir, c.args);
-        EXPECT_EQ(r.status, 0) << c.raw;
-        EXPECT_EQ(r.out, cube_console(c.args[0])) << c.raw;
-        EXPECT_EQ(read_file(dir + "/" + c.raw), cube_raw()) << c.raw;
-    }
-    std::string dir = make_temp_dir();
-    write_file(dir + "/a.obj", cube_obj);
-    command_result r = run_command(dir, {"a.b.c"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(read_file(dir + "/a.pol"), cube_pol());
-    EXPECT_EQ(read_file(dir + "/a.raw"), cube_raw());
-}
-
-TEST(Command, UnwritableTriangleFileIsReported)
-{
-    std::string dir = make_temp_dir();
-    write_file(dir + "/cube.obj", cube_obj);
-    ASSERT_EQ(mkdir((dir + "/cube.raw").c_str(), 0755), 0);
-    command_result r = run_command(dir, {"cube"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, cube_console("cube").substr(0, cube_console("cube").find("Converting")) +
-                         "Unable to open output file 'cube.raw'\n");
-}
-
-TEST(Command, FullDiskIsReportedNotHidden)
-{
-    if (access("/dev/full", W_OK) != 0)
-        GTEST_SKIP() << "no /dev/full here";
-    std::string dir = make_temp_dir();
-    write_file(dir + "/cube.obj", cube_obj);
-    ASSERT_EQ(symlink("/dev/full", (dir + "/cube.raw").c_str()), 0);
-    command_result r = run_command(dir, {"cube"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, cube_console("cube") + "Error writing cube.raw\n");
-
-    dir = make_temp_dir();
-    write_file(dir + "/cube.obj", cube_obj);
-    ASSERT_EQ(symlink("/dev/full", (dir + "/cube.pol").c_str()), 0);
-    r = run_command(dir, {"cube"});
-    EXPECT_EQ(r.status, 1);
-    std::string expected = cube_console("cube");
-    expected.resize(expected.find("Converting"));
-    EXPECT_EQ(r.out, expected + "Error writing cube.pol\n");
-    EXPECT_FALSE(file_exists(dir + "/cube.raw"));
 }
 
 std::string parabola_vertices(int corners)

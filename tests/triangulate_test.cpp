@@ -419,7 +419,10 @@ TEST(RemoveTriangleExtremes, NonFiniteAndExtremeCoordinatesAlwaysReturn) {
         const std::vector<Tri> r = cut_all(poly, &left);
         EXPECT_LE(static_cast<int>(r.size()), n >= 3 ? n - 2 : 0);
         // The filtered inclusion test gives the exact rules' answer on
-        // extremes too.
+        // extremes too. Most of these hold values outside the range the
+        // filter takes, which it leaves to the exact rules; where it decides
+        // extremes itself, geometry_filter_test.cpp holds it to them
+        // (ExtremesAtTheEdgesOfTheFilterRange).
         if (n > 0) {
             const Vector p = poly[rng.range(0, n - 1)];
             EXPECT_EQ(poly_inside(poly.data(), n, &p), poly_inside_exact(poly.data(), n, &p));

@@ -249,6 +249,104 @@ TEST(ViewCommand, BadInput)
     }
 }
 
+// The files a folder holds, by name.
+std::vector<std::string> folder_files(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A write that fails (a file size limit stands in for a full disk) leaves a
+// picture already there as it was, and no other file beside it; a new
+// picture that cannot be written whole is not left behind. In a folder
+// where no other file may be made, a plain picture is written in place.
+TEST(ViewCommand, AFailedWriteLeavesThePictureAsItWas)
+{
+    const std::string text = std::string("g\n") + triangle_line;
+    const struct {
+        const char* what;
+        bool picture_there;
+        bool folder_closed;  // no file may be made in it (run as nobody)
+        unsigned long long file_size;
+        const char* console;
+        int status;
+    } rows[] = {
+        {"a file size limit, a picture there", true, false, 100, "Error writing t.svg\n", 1},
+        {"a file size limit, no picture there", false, false, 100, "Error writing t.svg\n", 1},
+        {"a closed folder, a picture there", true, true, 0, "t.raw: 1 triangle in 1 group\nWrote t.svg\n", 0},
+    };
+    for (const auto& row : rows) {
+        std::string dir = make_temp_dir();
+        write_file(dir + "/t.raw", text);
+        if (row.picture_there)
+            write_file(dir + "/t.svg", "old picture");
+        command_result r;
+        if (row.folder_closed) {
+            ASSERT_EQ(chmod((dir + "/t.svg").c_str(), 0666), 0);
+            const std::string inner = dir + "/closed";
+            std::filesystem::create_directory(inner);
+            std::filesystem::rename(dir + "/t.raw", inner + "/t.raw");
+            std::filesystem::rename(dir + "/t.svg", inner + "/t.svg");
+            ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+            ASSERT_EQ(chmod(inner.c_str(), 0555), 0);
+            r = run_program_unprivileged(dir, ZOBRIX_VIEW_COMMAND, {"closed/t.raw"});
+            ASSERT_EQ(chmod(inner.c_str(), 0755), 0);
+            dir = inner;
+            EXPECT_EQ(r.out, "t.raw: 1 triangle in 1 group\nWrote closed/t.svg\n") << row.what;
+        } else {
+            r = run_program_limited(dir, ZOBRIX_VIEW_COMMAND, {"t.raw"}, {0, row.file_size, 0});
+            EXPECT_EQ(r.out, row.console) << row.what;
+        }
+        EXPECT_EQ(r.status, row.status) << row.what;
+        const std::vector<std::string> want =
+            row.picture_there || row.status == 0 ? std::vector<std::string>{"t.raw", "t.svg"}
+                                                 : std::vector<std::string>{"t.raw"};
+        EXPECT_EQ(folder_files(dir), want) << row.what;
+        if (row.status != 0 && row.picture_there) {
+            EXPECT_EQ(read_file(dir + "/t.svg"), "old picture") << row.what;
+        }
+        if (row.status == 0) {
+            EXPECT_TRUE(read_svg(dir, dir + "/t.svg").parsed) << row.what;
+        }
+    }
+}
+
+// From too little memory to start up to enough for the picture, in steps of
+// 2 MiB: each run draws the picture, or says there is not enough memory for
+// it and leaves the old one as it was.
+TEST(ViewCommand, NoMemoryLeavesThePictureAsItWas)
+{
+    if (!address_space_limits_work())
+        GTEST_SKIP() << "a limit on address space cannot be tried here";
+    std::string text = "g\n";
+    for (int i = 0; i < 100000; ++i)
+        text += std::to_string(i % 97) + " " + std::to_string(i % 89) + " 0 1 0 0 0 1 " + std::to_string(i % 7) + "\n";
+    bool told = false, drawn = false;
+    for (unsigned long long mib = 4; mib <= 1024 && !drawn; mib += 2) {
+        std::string dir = make_temp_dir();
+        write_file(dir + "/t.raw", text);
+        write_file(dir + "/t.svg", "old picture");
+        const command_result r = run_program_limited(dir, ZOBRIX_VIEW_COMMAND, {"t.raw"}, {mib << 20, 0, 0});
+        if (r.out.empty())
+            continue;  // too little to start the program at all
+        if (r.status == 0) {
+            drawn = true;
+            EXPECT_TRUE(read_svg(dir, dir + "/t.svg").parsed);
+            continue;
+        }
+        EXPECT_EQ(r.status, 1) << mib << " MiB";
+        EXPECT_EQ(r.out, "Not enough memory for the picture.\n") << mib << " MiB";
+        EXPECT_EQ(read_file(dir + "/t.svg"), "old picture") << mib << " MiB";
+        EXPECT_EQ(folder_files(dir), (std::vector<std::string>{"t.raw", "t.svg"})) << mib << " MiB";
+        told = true;
+    }
+    EXPECT_TRUE(told);
+    EXPECT_TRUE(drawn);
+}
+
 // A folder, and a file the user may not read (run as the user nobody when
 // the tests run as root).
 TEST(ViewCommand, UnreadableTriangleFile)

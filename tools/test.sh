@@ -10,27 +10,33 @@
 #
 # Every step runs even when an earlier one failed (but a build's tests not
 # after that build failed), and the last line sums them all up: each test a
-# ctest run counts, and each other build or run, as "N passed, N failed".
-# The status is 1 when anything failed.
+# ctest run counts, and each other build or run, as "N passed, N failed,
+# N skipped" (a skipped test is not a passed one). The status is 1 when
+# anything failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-2}
 passed=0
 failed=0
+skipped=0
 
 # Runs one step, its output shown and kept; adds the tests of every ctest
-# summary in it, or the step itself when it has none.
+# summary in it, or the step itself when it has none. ctest counts a skipped
+# test among those that did not fail and lists it as "(Skipped)".
 step() {
-  local log status counted=0 fails_seen=0
+  local log status counted=0 fails_seen=0 skips
   log=$(mktemp)
   "$@" 2>&1 | tee "$log"
   status=${PIPESTATUS[0]}
+  skips=$(grep -cE '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$log" || true)
   while read -r fails total; do
     passed=$((passed + total - fails))
     failed=$((failed + fails))
     fails_seen=$((fails_seen + fails))
     counted=1
   done < <(sed -nE 's/^[0-9]+% tests passed, ([0-9]+) tests? failed out of ([0-9]+).*/\1 \2/p' "$log")
+  passed=$((passed - skips))
+  skipped=$((skipped + skips))
   if [ "$counted" = 0 ]; then
     if [ "$status" = 0 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
   elif [ "$status" != 0 ] && [ "$fails_seen" = 0 ]; then
@@ -73,5 +79,5 @@ if [ -f fuzz/smoke.sh ]; then
   step bash fuzz/smoke.sh
 fi
 
-echo "$passed passed, $failed failed"
+echo "$passed passed, $failed failed, $skipped skipped"
 [ "$failed" = 0 ]

@@ -1,5 +1,8 @@
 #include "app/pipeline.h"
 
+#include <new>
+#include <system_error>
+
 namespace {
 
 void make_job(const pipeline* p, std::size_t j, piece_slot* s)
@@ -27,7 +30,11 @@ void work(pipeline* p)
         std::size_t j = p->next_made++;
         piece_slot* s = &p->slots[j % p->slots.size()];
         held.unlock();
-        make_job(p, j, s);
+        try {
+            make_job(p, j, s);
+        } catch (...) {
+            s->failure = std::current_exception();
+        }
         held.lock();
         s->done = true;
         p->work_done.notify_all();
@@ -46,6 +53,11 @@ piece_slot* next_made(pipeline* p)
     std::unique_lock<std::mutex> held(p->lock);
     while (!s->done)
         p->work_done.wait(held);
+    if (s->failure) {
+        std::exception_ptr failure = s->failure;
+        s->failure = nullptr;
+        std::rethrow_exception(failure);
+    }
     return s;
 }
 
@@ -61,7 +73,7 @@ void written(pipeline* p, piece_slot* s)
 
 }  // namespace
 
-void pipeline_start(pipeline* p, const conversion* c, int threads)
+int pipeline_start(pipeline* p, const conversion* c, int threads)
 {
     p->conv = c;
     p->pieces = piece_count(c);
@@ -73,12 +85,24 @@ void pipeline_start(pipeline* p, const conversion* c, int threads)
     p->workers.clear();
     if (threads <= 1 || p->pieces <= 1) {
         p->slots.resize(1);
-        return;
+        return 0;
     }
     // Two jobs a thread: one being made, one made and waiting to be written.
+    // The slots are all there before a worker starts, whichever start.
     p->slots.resize(2 * static_cast<std::size_t>(threads));
-    for (int i = 0; i < threads; ++i)
-        p->workers.emplace_back(work, p);
+    p->workers.reserve(static_cast<std::size_t>(threads));
+    for (int i = 0; i < threads; ++i) {
+        // The system may refuse a thread (no memory for its stack, a limit
+        // on processes): the work is the same with fewer.
+        try {
+            p->workers.emplace_back(work, p);
+        } catch (const std::system_error&) {
+            break;
+        } catch (const std::bad_alloc&) {
+            break;
+        }
+    }
+    return static_cast<int>(p->workers.size());
 }
 
 void pipeline_write_polygons(pipeline* p, output* out, std::FILE* con)

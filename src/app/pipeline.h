@@ -5,6 +5,7 @@
 #include "triangle/triangle_stage.h"
 
 #include <condition_variable>
+#include <exception>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -16,11 +17,17 @@
 // then the triangle file's, so the workers go on to the triangles while the
 // last of the polygon file is still being written; at most two jobs a
 // thread are in flight, so memory stays bounded. With one thread no thread
-// is started and each job is made when it is written.
+// is started and each job is made when it is written; a thread that cannot
+// start leaves the work to those that did, or to the calling thread.
+//
+// A job that fails on a worker (no memory for its text) is handed to the
+// calling thread with its exception, which is thrown again where the job
+// would have been written: the caller tells it, as a failure of its own.
 
 // One job in flight: what a worker made of it, until it is written.
 struct piece_slot {
     bool done;
+    std::exception_ptr failure;  // what making it threw, on a worker
     piece_text polygons;     // a piece of the polygon file
     polygon_chunk chunk;     // a piece of the triangle file: its polygons,
     output triangles;        // its text
@@ -42,7 +49,9 @@ struct pipeline {
     unsigned long long short_faces;   // faces written with fewer corners than entries
 };
 
-void pipeline_start(pipeline* p, const conversion* c, int threads);
+// Starts up to threads workers (none with one thread or one piece); the
+// ones that cannot start are done without. Returns how many started.
+int pipeline_start(pipeline* p, const conversion* c, int threads);
 
 // Writes the polygon file's pieces, with the conversion's console text.
 void pipeline_write_polygons(pipeline* p, output* out, std::FILE* con);

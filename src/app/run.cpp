@@ -14,6 +14,9 @@
 #include "triangle/triangle_stage.h"
 
 #include <cstdio>
+#include <exception>
+#include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -23,6 +26,13 @@ int fail(std::FILE* con, const char* format, const std::string& name)
     std::fprintf(con, format, name.c_str());
     return 1;
 }
+
+// What the run is doing, so that a failure that can strike anywhere (no
+// memory left) is told as what could not be done: "read cube.obj".
+struct run_step {
+    const char* verb;
+    const std::string* file;  // null before the files are named
+};
 
 // A whole output of a run that failed: a file it would replace stays as it
 // was, and where there was none it is left as a run always left it (the
@@ -43,29 +53,101 @@ int run_conversion(const run_files* files, const char* arg, const model_text* te
 {
     if (!output_open(out, files->polygons.c_str(), dos_text_files))
         return fail(con, "Cannot open output file %s!\n", files->polygons);
-    bool planned = plan_conversion(c, con, text->data, text->size, arg, files->polygons.c_str(),
-                                   piece_bytes(text->size, threads));
-    if (c->scan.group_list.empty() && c->scan.face_lines > 0)
-        note_faces_without_group(stderr, files->model, c->scan.face_lines);
-    if (!planned) {
-        if (output_close_aside(out))
-            leave_as_found(out);
-        else
-            output_discard(out);
-        std::fprintf(con, "Insufficient memory for vertices.\n");
-        return 1;
+    try {
+        bool planned = plan_conversion(c, con, text->data, text->size, arg, files->polygons.c_str(),
+                                       piece_bytes(text->size, threads));
+        if (c->scan.group_list.empty() && c->scan.face_lines > 0)
+            note_faces_without_group(stderr, files->model, c->scan.face_lines);
+        if (!planned) {
+            if (output_close_aside(out))
+                leave_as_found(out);
+            else
+                output_discard(out);
+            std::fprintf(con, "Insufficient memory for vertices.\n");
+            return 1;
+        }
+        pipeline_start(p, c, threads);
+        pipeline_write_polygons(p, out, con);
+        if (p->short_faces > 0)
+            note_short_faces(stderr, files->model, p->short_faces);
+        output_flush(out);
+        note_written_file(written, out->fd);
+    } catch (...) {
+        output_discard(out);
+        throw;
     }
-    pipeline_start(p, c, threads);
-    pipeline_write_polygons(p, out, con);
-    if (p->short_faces > 0)
-        note_short_faces(stderr, files->model, p->short_faces);
-    output_flush(out);
-    note_written_file(written, out->fd);
     if (!output_close_aside(out)) {
         output_discard(out);
         return fail(con, "Error writing %s\n", files->polygons);
     }
     return 0;
+}
+
+// Everything a run holds that a failure on the way must find intact: the
+// names the message tells, the conversion the workers read until the
+// pipeline stops, and the files written aside until they take their places.
+struct run_state {
+    run_files files;
+    run_step step;
+    model_text text;
+    conversion c;
+    written_file written;
+    pipeline p;
+    output polygons;
+    output triangles;
+    bool polygons_aside;  // the polygon file is whole, waiting for its place
+};
+
+int run_whole(int argc, char** argv, run_state* r, std::FILE* con)
+{
+    r->files = name_files(argc, argv);
+    r->step = run_step{"read", &r->files.model};
+    switch (read_model_file(&r->text, r->files.model.c_str(), dos_text_files)) {
+    case model_read::done:
+        break;
+    case model_read::cannot_open:
+        return fail(con, "Cannot open input file %s!\n", r->files.model);
+    case model_read::failed:
+        return fail(con, "Error reading %s\n", r->files.model);
+    case model_read::no_memory:
+        throw std::bad_alloc();
+    }
+    // The model is never written over, through a link of either kind: the
+    // run would end well, and the model would be lost.
+    if (same_target(r->files.polygons, r->files.model))
+        return fail(con, "Cannot open output file %s: it is the model file!\n", r->files.polygons);
+    if (same_target(r->files.triangles, r->files.model))
+        return fail(con, "Unable to open output file '%s': it is the model file\n", r->files.triangles);
+    // The model text stays in memory to the end: the triangle stage's
+    // polygons are made again from it, a piece at a time.
+    const int threads = thread_count(r->text.size);
+    r->step = run_step{"write", &r->files.polygons};
+    int status = run_conversion(&r->files, argv[1], &r->text, &r->c, &r->written, &r->p, threads,
+                                &r->polygons, con);
+    if (status != 0)
+        return status;
+    r->polygons_aside = true;
+    r->step.file = &r->files.triangles;
+    status = run_triangle_stage(&r->files, output_written_name(&r->polygons), &r->p, &r->written,
+                                &r->triangles, con);
+    if (status != 0)
+        return status;
+    // Both files take their places together, at the end of a complete run.
+    r->polygons_aside = false;
+    if (!output_place(&r->polygons)) {
+        output_discard(&r->triangles);
+        return fail(con, "Error writing %s\n", r->files.polygons);
+    }
+    if (!output_place(&r->triangles))
+        return fail(con, "Error writing %s\n", r->files.triangles);
+    return 0;
+}
+
+// The message for a failure that escaped the run.
+void tell_failure(std::FILE* con, const run_step* step, const char* what, const char* detail)
+{
+    std::fprintf(con, "%s %s%s%s%s%s\n", what, step->verb, step->file ? " " : "",
+                 step->file ? step->file->c_str() : "", detail ? ": " : "", detail ? detail : "");
 }
 
 }  // namespace
@@ -84,25 +166,38 @@ int run_triangle_stage(const run_files* files, const char* polygons_written, pip
         reader_close(&in);
         return fail(con, "Unable to open output file '%s': it is the polygon file\n", files->triangles);
     }
-    if (!output_open(out, files->triangles.c_str(), dos_text_files)) {
+    try {
+        if (!output_open(out, files->triangles.c_str(), dos_text_files)) {
+            reader_close(&in);
+            return fail(con, "Unable to open output file '%s'\n", files->triangles);
+        }
+    } catch (...) {
         reader_close(&in);
-        return fail(con, "Unable to open output file '%s'\n", files->triangles);
+        throw;
     }
     std::fprintf(con, "Converting polygons to triangles...\n");
 
-    if (memory_stands_for_file(written, in.fd, out->fd)) {
-        progress prog = start_progress(con, terminal);
-        pipeline_write_triangles(p, out, &prog);
-    } else {
-        // What the workers made ahead from memory is not what the file holds.
-        pipeline_stop(p);
-        polygon_source source;
-        source_from_lines(&source, &in);
-        triangulate_polygons(&source, out, con, terminal);
+    try {
+        if (memory_stands_for_file(written, in.fd, out->fd)) {
+            progress prog = start_progress(con, terminal);
+            pipeline_write_triangles(p, out, &prog);
+        } else {
+            // What the workers made ahead from memory is not what the file holds.
+            pipeline_stop(p);
+            polygon_source source;
+            source_from_lines(&source, &in);
+            triangulate_polygons(&source, out, con, terminal);
+        }
+    } catch (...) {
+        reader_close(&in);
+        output_discard(out);
+        throw;
     }
 
     bool read_failed = in.failed;
-    reader_close(&in);
+    // A close that fails may mean the text read was not all there was.
+    if (!reader_close(&in))
+        read_failed = true;
     bool closed = output_close_aside(out);
     if (read_failed || !closed)
         output_discard(out);
@@ -134,41 +229,29 @@ int run_in_default_environment(int argc, char** argv, std::FILE* con)
                           "brought over by zobrix-import first. See zobrix(1).\n");
         return 0;
     }
-    const run_files files = name_files(argc, argv);
-    model_text text;
-    if (!read_model_file(&text, files.model.c_str(), dos_text_files))
-        return fail(con, "Cannot open input file %s!\n", files.model);
-    // The model is never written over, through a link of either kind: the
-    // run would end well, and the model would be lost.
-    int status = 0;
-    if (same_target(files.polygons, files.model))
-        status = fail(con, "Cannot open output file %s: it is the model file!\n", files.polygons);
-    else if (same_target(files.triangles, files.model))
-        status = fail(con, "Unable to open output file '%s': it is the model file\n", files.triangles);
-    if (status != 0) {
-        free_model_text(&text);
-        return status;
+    run_state r{};
+    r.step = run_step{"start", nullptr};
+    int status = 1;
+    // Whatever fails on the way (no memory for a buffer, a piece or a
+    // thread's work, anywhere) is told here, with status 1, once the
+    // workers have ended.
+    try {
+        status = run_whole(argc, argv, &r, con);
+    } catch (const std::bad_alloc&) {
+        pipeline_stop(&r.p);
+        tell_failure(con, &r.step, "Not enough memory to", nullptr);
+    } catch (const std::length_error&) {
+        pipeline_stop(&r.p);
+        tell_failure(con, &r.step, "Not enough memory to", nullptr);
+    } catch (const std::exception& e) {
+        pipeline_stop(&r.p);
+        tell_failure(con, &r.step, "Cannot", e.what());
     }
-    // The model text stays in memory to the end: the triangle stage's
-    // polygons are made again from it, a piece at a time.
-    const int threads = thread_count(text.size);
-    conversion c;
-    written_file written{};
-    pipeline p{};
-    output polygons, triangles;
-    status = run_conversion(&files, argv[1], &text, &c, &written, &p, threads, &polygons, con);
-    if (status == 0) {
-        status = run_triangle_stage(&files, output_written_name(&polygons), &p, &written, &triangles, con);
-        if (status != 0)
-            leave_as_found(&polygons);
-        else if (!output_place(&polygons)) {
-            output_discard(&triangles);
-            status = fail(con, "Error writing %s\n", files.polygons);
-        } else if (!output_place(&triangles))
-            status = fail(con, "Error writing %s\n", files.triangles);
-    }
-    pipeline_stop(&p);
-    free_model_text(&text);
+    pipeline_stop(&r.p);
+    // The polygon file written whole for a run that then failed.
+    if (r.polygons_aside)
+        leave_as_found(&r.polygons);
+    free_model_text(&r.text);
     return status;
 }
 

@@ -2,9 +2,29 @@
 
 #include "text/words.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
+
+// Whether the text holds a byte below 13: a tab, vertical tab or form feed,
+// the white space besides the blank (or another control character). Eight
+// bytes a step, since every face line of a model is looked at.
+bool has_control_byte(std::string_view text)
+{
+    const std::uint64_t ones = 0x0101010101010101ULL;
+    const char* p = text.data();
+    const char* end = p + text.size();
+    std::uint64_t found = 0;
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, p, 8);
+        found |= (x - ones * 13) & ~x & (ones << 7);
+    }
+    for (; p < end; ++p)
+        found |= static_cast<unsigned char>(*p) < 13;
+    return found != 0;
+}
 
 // The digits of the number that ends at the slash at index stop.
 void digits_between(std::string* out, std::string_view line, std::size_t from, std::size_t stop)
@@ -20,9 +40,10 @@ void digits_between(std::string* out, std::string_view line, std::size_t from, s
 }  // namespace
 
 bool read_face_line(std::vector<int>* corners, std::string* bad, std::string_view line,
-                    long vertex_count)
+                    long vertex_count, bool* may_lose)
 {
     corners->clear();
+    bool lost = false;
     long value = 0;
     std::size_t first_digit = std::string_view::npos;
     std::size_t i = 2;
@@ -48,9 +69,15 @@ bool read_face_line(std::vector<int>* corners, std::string* bad, std::string_vie
                 break;
             i = static_cast<std::size_t>(static_cast<const char*>(blank) - line.data()) + 1;
         } else {
+            // Digits no slash ended, or a word that is no vertex number.
+            lost = lost || first_digit != std::string_view::npos || (c != ' ' && c != '-');
             ++i;
         }
     }
+    // White space other than a blank parts entries too, where the skip
+    // after a slash passes over it.
+    if (may_lose)
+        *may_lose = lost || first_digit != std::string_view::npos || has_control_byte(line);
     return true;
 }
 

@@ -25,37 +25,41 @@ bool grow(model_text* text, std::size_t capacity)
 
 }  // namespace
 
-bool read_model_file(model_text* text, const char* name, bool dos_text)
+model_read read_model_file(model_text* text, const char* name, bool dos_text)
 {
     *text = model_text{nullptr, 0, 0};
     file_identity id;
     int fd = file_open_read(name, &id);
     if (fd < 0)
-        return false;
+        return model_read::cannot_open;
     // The size is a hint only: pipes and special files report none, and a
     // file may grow while it is read.
-    bool ok = grow(text, id.regular && id.size > 0
-                             ? static_cast<std::size_t>(id.size) + 1
-                             : std::size_t(1) << 16);
-    while (ok) {
+    model_read result = grow(text, id.regular && id.size > 0
+                                       ? static_cast<std::size_t>(id.size) + 1
+                                       : std::size_t(1) << 16)
+                            ? model_read::done
+                            : model_read::no_memory;
+    while (result == model_read::done) {
         if (text->size == text->capacity && !grow(text, text->capacity * 2)) {
-            ok = false;
+            result = model_read::no_memory;
             break;
         }
         long long got = file_read(fd, text->data + text->size, text->capacity - text->size);
-        if (got > 0) {
+        if (got == 0)
+            break;
+        if (got < 0)
+            result = model_read::failed;
+        else
             text->size += static_cast<std::size_t>(got);
-            continue;
-        }
-        ok = got == 0;
-        break;
     }
-    file_close(fd);
-    if (!ok)
+    // A close that fails may mean the bytes read were not all there were.
+    if (!file_close(fd) && result == model_read::done)
+        result = model_read::failed;
+    if (result != model_read::done)
         free_model_text(text);
     else
         text->size = text_length(text->data, text->size, dos_text);
-    return ok;
+    return result;
 }
 
 void free_model_text(model_text* text)

@@ -51,14 +51,16 @@ void walk_piece(const conversion* c, std::size_t k, piece_text* text, polygon_ch
         for (; next_line(&pos, end, &line); ++line_number) {
             if (line.empty() || line[0] != 'f')
                 continue;
-            if (!read_face_line(&corners, &bad, line, vertex_count)) {
+            bool may_lose = false;
+            // Whether entries were lost is the polygon file's question only.
+            if (!read_face_line(&corners, &bad, line, vertex_count, text ? &may_lose : nullptr)) {
                 if (text)
                     text->notes.push_back(face_note{i, line_number, bad});
                 continue;
             }
             if (text) {
                 write_face(c, &text->text, corners);
-                if (face_entry_count(line) > corners.size())
+                if (may_lose && face_entry_count(line) > corners.size())
                     ++text->short_faces;
             }
             if (chunk) {

@@ -7,10 +7,10 @@
 // the cross product c and dot product d of those float vectors (both exact up
 // to one double rounding: the products of two floats are exact in double), the
 // angle theta' = atan2(|c|, d) by a polynomial, and A = |sum of c/|c| theta'|.
-// It answers only when |A - pi| exceeds the allowance 0.01 n + 0.01 (+ 1e-7 n^2),
-// n the number of edges; otherwise the exact rules run.
+// It answers only when |A - pi| exceeds the allowance 0.001 n + 0.001
+// (+ 1e-7 n^2), n the number of edges; otherwise the exact rules run.
 //
-// Why |L - A| stays far below the allowance (L the exact length), for edges
+// Why |L - A| stays below the allowance (L the exact length), for edges
 // that pass the checks below (finite; |v1|^2, |v2|^2 zero or in [1e-40, 1e30];
 // |c|^2 zero or at least 1e-60), so that no length, product or reciprocal of
 // the exact rules overflows or loses precision to a subnormal float:
@@ -27,17 +27,25 @@
 //   mag2 (2^-24 each) and its own rounding to float (2^-25 near 1): it is within
 //   1.5e-7 of the true cosine, and the clamp only moves it towards the truth.
 //   The arc cosine moves by at most 1.5e-7 / sin(theta), and never more than
-//   acos(1 - 1.5e-7) < 6e-4 near 0 or pi (the square-root behaviour there);
+//   acos(1 - 1.5e-7) < 5.5e-4 near 0 or pi (the square-root behaviour there);
 //   the double acos and its rounding to float add 2.4e-7. The polynomial angle
-//   is within 2e-5 of the true one. So |t_i - a_i| < 1e-3 for every edge.
+//   is within 2e-5 of the true one. So |t_i - a_i| < 5.7e-4 < 1e-3 for every
+//   edge.
 // - Sum. Each float addition errs by 2^-24 of a partial sum no longer than
-//   k pi, in all < 1e-7 n^2; the final mag adds 2^-24 relative. The filter's
-//   own double arithmetic, in whatever order it adds (one edge or two at a
-//   time), errs by about 1e-15 relative.
-// tests/geometry_filter_test.cpp measures these bounds (worst term seen: 5e-4).
-// The allowance of 0.01 per edge is ten times the bound per edge. Edges where
-// the point lies near the segment (sin(theta) < 1e-3, d < 0) are left to the
-// exact rules anyway, as a margin where the exact term rests on last bits.
+//   k pi, in all < 1e-7 n^2; the final mag adds 2^-24 relative (2e-7 near
+//   pi, within the spare 0.001). The filter's own double arithmetic, in
+//   whatever order it adds (one edge or two at a time), errs by about 1e-15
+//   relative.
+// So |L - A| < 0.001 n + 1e-7 n^2, and the allowance has one edge's worth to
+// spare. The worst case is reachable: an edge whose line passes through the
+// point beyond its ends has cos_theta rounded to 1 - 2^-23 and an exact angle
+// of 4.9e-4 where the true one is near 0, and a polygon can have several such
+// edges whose errors point the same way. tests/geometry_filter_test.cpp
+// searches for such inputs across the threshold: the approximate length there
+// is off pi by more than a tenth of the allowance, on the wrong side, so a
+// margin ten times smaller would give wrong answers. Edges where the point
+// lies near the segment (sin(theta) < 1e-3, d < 0) are left to the exact
+// rules anyway, as a margin where the exact term rests on last bits.
 //
 // The checks are what keeps the one case out where the exact length is not a
 // sum of bounded terms: an edge whose reciprocal 1 / magcross overflows the

@@ -60,11 +60,12 @@ inline L approx_angle_over(L s, L d) {
     return theta * mx * inv;  // theta / s
 }
 
-// The decision margin for a polygon of n edges: 0.01 per edge plus 0.01, plus
-// a bound on the float accumulation of the exact sum (see inside_filter.cpp).
+// The decision margin for a polygon of n edges: 0.001 per edge plus 0.001,
+// plus a bound on the float accumulation of the exact sum (see
+// inside_filter.cpp).
 inline double filter_allowance(int n) {
     const double dn = n;
-    return product(0.01, dn + 1.0) + product(1e-7 * dn, dn);
+    return product(0.001, dn + 1.0) + product(1e-7 * dn, dn);
 }
 
 // 1 when the approximate length squared a2 of a polygon of polysize edges is

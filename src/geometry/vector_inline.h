@@ -132,16 +132,18 @@ inline void scale(Vector* v, float k) {
     v->z = k * v->z;
 }
 
-// s = (x x + y y) + z z with 64 bits, rounded to double, root rounded to
-// float.
-inline float mag(const Vector* v) {
+// s = (x x + y y) + z z with 64 bits, rounded to double: the argument of
+// the length's square root.
+inline double mag_square(const Vector* v) {
     const double x = v->x, y = v->y, z = v->z;
     double h, l;
-    const double d = sum_of_products_pair(x * x, y * y, z * z, &h, &l)
-                         ? h + l  // the nearest double to the 64-bit sum (squares: no -0)
-                         : extended_to_double(sum_of_products_integer(x * x, y * y, z * z));
-    return extended_sqrt_to_float(d);
+    return sum_of_products_pair(x * x, y * y, z * z, &h, &l)
+               ? h + l  // the nearest double to the 64-bit sum (squares: no -0)
+               : extended_to_double(sum_of_products_integer(x * x, y * y, z * z));
 }
+
+// The root of mag_square with 64 bits, rounded to float.
+inline float mag(const Vector* v) { return extended_sqrt_to_float(mag_square(v)); }
 
 // Unrounded: the 64-bit result.
 inline extended dot(const Vector* v1, const Vector* v2) {

@@ -104,11 +104,11 @@ bool read_line(line_reader* r, std::string_view* line)
     }
 }
 
-void reader_close(line_reader* r)
+bool reader_close(line_reader* r)
 {
-    if (r->fd >= 0)
-        file_close(r->fd);
+    bool closed = r->fd < 0 || file_close(r->fd);
     r->fd = -1;
     r->buf.clear();
     r->buf.shrink_to_fit();
+    return closed;
 }

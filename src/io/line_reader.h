@@ -28,4 +28,5 @@ void reader_from_memory(line_reader* r, const char* data, std::size_t size, bool
 // The next line; false at the end of the text or after a failed read.
 // The line stays valid until the next call.
 bool read_line(line_reader* r, std::string_view* line);
-void reader_close(line_reader* r);
+// False when the close itself failed: the text read may not be all there was.
+bool reader_close(line_reader* r);

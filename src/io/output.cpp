@@ -48,10 +48,14 @@ void write_crlf(output* o)
 
 bool output_open(output* o, const char* name, bool crlf)
 {
-    int fd = replacing_open(&o->file, name);
-    if (fd < 0)
+    // The buffer first: when there is no memory for it, no file is made.
+    output_init(o, -1, nullptr, crlf);
+    o->fd = replacing_open(&o->file, name);
+    if (o->fd < 0) {
+        o->buf.clear();
+        o->buf.shrink_to_fit();
         return false;
-    output_init(o, fd, nullptr, crlf);
+    }
     return true;
 }
 

@@ -11,7 +11,7 @@
 // so that the close can report a truncated file instead of hiding it. The
 // file is replaced only when whole (replacing_file.h).
 struct output {
-    int fd;              // -1: the bytes go to *sink instead of a file
+    int fd = -1;         // -1: the bytes go to *sink instead of a file
     replacing_file file;
     std::string* sink;
     std::vector<char> buf;

@@ -5,40 +5,37 @@
 #include "platform/temp_files.h"
 #include "text/own_name.h"
 
-namespace {
-
-// Written where it stands, as every output once was.
-int open_in_place(replacing_file* f, const char* name)
-{
-    f->temp.clear();
-    return file_create(name);
-}
-
-}  // namespace
-
 int replacing_open(replacing_file* f, const char* name)
 {
     f->target = name;
     f->temp.clear();
     f->existed = false;
+    f->made_in_place = false;
+    // A descriptor's name is written in place, whatever it leads to.
     if (!follow_links(name, &f->target))
-        return open_in_place(f, name);
+        return file_create(name);
     file_identity id;
     if (path_identify(f->target.c_str(), &id)) {
         f->existed = true;
         // A folder fails here as it always did.
         if (!id.regular)
-            return open_in_place(f, name);
+            return file_create(name);
         // A file the user may not write is refused, though the folder may
         // take a new one: replacing it would write it all the same.
         if (!file_writable(f->target.c_str()))
             return -1;
     }
     int fd = temp_file_create(f->target, &f->temp);
-    if (fd < 0)
-        return open_in_place(f, name);
-    if (f->existed)
-        file_copy_access(fd, f->target.c_str());
+    if (fd >= 0) {
+        if (f->existed)
+            file_copy_access(fd, f->target.c_str());
+        return fd;
+    }
+    // No new file can be made beside the target: it is written in place,
+    // as every file once was.
+    f->temp.clear();
+    fd = file_create(name);
+    f->made_in_place = fd >= 0 && !f->existed;
     return fd;
 }
 
@@ -49,9 +46,10 @@ const char* replacing_written_name(const replacing_file* f)
 
 bool replacing_place(replacing_file* f)
 {
+    f->made_in_place = false;
     if (f->temp.empty())
         return true;
-    bool placed = file_rename_over(f->temp.c_str(), f->target.c_str());
+    bool placed = file_rename(f->temp.c_str(), f->target.c_str());
     if (placed)
         temp_file_forget(f->temp);
     else
@@ -64,7 +62,10 @@ void replacing_discard(replacing_file* f)
 {
     if (!f->temp.empty())
         temp_file_remove(f->temp);
+    else if (f->made_in_place)
+        file_remove(f->target.c_str());
     f->temp.clear();
+    f->made_in_place = false;
 }
 
 bool same_target(const std::string& a, const std::string& b)

@@ -12,7 +12,8 @@
 struct replacing_file {
     std::string target;  // the file replaced: the name given, links followed
     std::string temp;    // where the bytes go until placed; empty: in place
-    bool existed;        // a file stood at the target when it was opened
+    bool existed = false;  // a file stood at the target when it was opened
+    bool made_in_place = false;  // written in place, and made by the opening
 };
 
 // Opens name for writing where creating it would have: -1 when it cannot be
@@ -28,7 +29,7 @@ const char* replacing_written_name(const replacing_file* f);
 bool replacing_place(replacing_file* f);
 
 // Removes the temporary file: the target stays as it was. A file written in
-// place keeps what was written.
+// place keeps what was written, unless the opening made it.
 void replacing_discard(replacing_file* f);
 
 // Whether names a and b lead to one file, for outputs that must not be

@@ -34,6 +34,12 @@ bool file_write(int fd, const char* p, std::size_t n);
 // False when the close reports an error (a write the system had deferred).
 bool file_close(int fd);
 
+// Gives the file named from the name to in one step, replacing the file
+// named to (whoever opens to finds either file, never none); false when it
+// cannot.
+bool file_rename(const char* from, const char* to);
+bool file_remove(const char* name);
+
 bool file_identify(int fd, file_identity* id);
 // Of a file by name, without opening it for writing; false when there is none.
 bool path_identify(const char* name, file_identity* id);

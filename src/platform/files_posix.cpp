@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,6 +73,16 @@ bool file_write(int fd, const char* p, std::size_t n)
 bool file_close(int fd)
 {
     return ::close(fd) == 0;
+}
+
+bool file_rename(const char* from, const char* to)
+{
+    return std::rename(from, to) == 0;
+}
+
+bool file_remove(const char* name)
+{
+    return ::unlink(name) == 0;
 }
 
 bool file_identify(int fd, file_identity* id)

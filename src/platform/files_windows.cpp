@@ -106,6 +106,16 @@ int file_open_read(const char* name, file_identity* id)
     return fd;
 }
 
+bool file_rename(const char* from, const char* to)
+{
+    return ::MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+bool file_remove(const char* name)
+{
+    return ::DeleteFileA(name) != 0;
+}
+
 bool file_identify(int fd, file_identity* id)
 {
     // The runtime's fstat gives no file number; the system's handle does.

@@ -21,10 +21,6 @@ bool file_writable(const char* name);
 // owner and group where the system allows it.
 void file_copy_access(int fd, const char* name);
 
-// Renames the file from over the file to, in one step: whoever opens to
-// finds either file, never none. False when it cannot.
-bool file_rename_over(const char* from, const char* to);
-
 // Whether two own names (without their folders) name one file in one
 // folder: byte for byte on Linux, letters of either case on Windows.
 bool same_own_name(const std::string& a, const std::string& b);

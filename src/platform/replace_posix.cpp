@@ -74,11 +74,6 @@ void file_start_writeback(int fd)
 #endif
 }
 
-bool file_rename_over(const char* from, const char* to)
-{
-    return std::rename(from, to) == 0;
-}
-
 bool same_own_name(const std::string& a, const std::string& b)
 {
     return a == b;

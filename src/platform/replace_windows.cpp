@@ -51,11 +51,6 @@ void file_start_writeback(int)
     // Windows writes a renamed file's data when it chooses.
 }
 
-bool file_rename_over(const char* from, const char* to)
-{
-    return ::MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
-}
-
 bool same_own_name(const std::string& a, const std::string& b)
 {
     if (a.size() != b.size())

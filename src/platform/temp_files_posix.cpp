@@ -93,18 +93,29 @@ int temp_file_create(const std::string& target, std::string* name)
     ::pthread_sigmask(SIG_BLOCK, &ending, &old);
     creating.store(true);
     int fd = -1;
-    for (int tries = 0; fd < 0 && tries < 100; ++tries) {
-        struct timespec now;
-        ::clock_gettime(CLOCK_REALTIME, &now);
-        *name = stem + temp_tag(static_cast<std::uint64_t>(::getpid()),
-                                static_cast<std::uint64_t>(now.tv_sec) * 1000000000u +
-                                    static_cast<std::uint64_t>(now.tv_nsec));
-        fd = ::open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
+    try {
+        for (int tries = 0; fd < 0 && tries < 100; ++tries) {
+            struct timespec now;
+            ::clock_gettime(CLOCK_REALTIME, &now);
+            *name = stem + temp_tag(static_cast<std::uint64_t>(::getpid()),
+                                    static_cast<std::uint64_t>(now.tv_sec) * 1000000000u +
+                                        static_cast<std::uint64_t>(now.tv_nsec));
+            fd = ::open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0 && errno != EEXIST)
+                break;
+        }
+        if (fd >= 0)
+            temp_list_add(*name);
+    } catch (...) {
+        // No memory to list the file: it goes, and the signals come again.
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(name->c_str());
+        }
+        creating.store(false);
+        ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+        throw;
     }
-    if (fd >= 0)
-        temp_list_add(*name);
     creating.store(false);
     ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
     return fd;

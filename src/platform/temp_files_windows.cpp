@@ -69,30 +69,40 @@ int temp_file_create(const std::string& target, std::string* name)
 
     creating.store(true);
     int fd = -1;
-    for (int tries = 0; fd < 0 && tries < 100; ++tries) {
-        LARGE_INTEGER now;
-        ::QueryPerformanceCounter(&now);
-        *name = stem + temp_tag(::GetCurrentProcessId(), static_cast<std::uint64_t>(now.QuadPart));
-        // Shared for deletion, so that the control handler can remove it
-        // while it is open.
-        HANDLE h = ::CreateFileA(name->c_str(), GENERIC_WRITE,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE) {
-            DWORD error = ::GetLastError();
-            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
-                continue;
-            break;
+    try {
+        for (int tries = 0; fd < 0 && tries < 100; ++tries) {
+            LARGE_INTEGER now;
+            ::QueryPerformanceCounter(&now);
+            *name = stem + temp_tag(::GetCurrentProcessId(), static_cast<std::uint64_t>(now.QuadPart));
+            // Shared for deletion, so that the control handler can remove it
+            // while it is open.
+            HANDLE h = ::CreateFileA(name->c_str(), GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (h == INVALID_HANDLE_VALUE) {
+                DWORD error = ::GetLastError();
+                if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+                    continue;
+                break;
+            }
+            fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), _O_BINARY | _O_WRONLY);
+            if (fd < 0) {
+                ::CloseHandle(h);
+                ::DeleteFileA(name->c_str());
+                break;
+            }
         }
-        fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), _O_BINARY | _O_WRONLY);
-        if (fd < 0) {
-            ::CloseHandle(h);
+        if (fd >= 0)
+            temp_list_add(*name);
+    } catch (...) {
+        // No memory to list the file: it goes.
+        if (fd >= 0) {
+            ::_close(fd);
             ::DeleteFileA(name->c_str());
-            break;
         }
+        creating.store(false);
+        throw;
     }
-    if (fd >= 0)
-        temp_list_add(*name);
     creating.store(false);
     return fd;
 }

@@ -10,6 +10,7 @@
 #include "text/dos_text.h"
 #include "io/line_reader.h"
 #include "io/output.h"
+#include "view/picture_file.h"
 #include "view/picture_name.h"
 #include "view/svg_picture.h"
 #include "view/triangle_text.h"
@@ -19,6 +20,7 @@
 
 #include <cstdio>
 #include <new>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -76,7 +78,7 @@ int run(int argc, char** argv)
         return 1;
     }
 
-    // Writing the picture empties its file first: never the triangle file.
+    // The picture would take the triangle file's place: never.
     file_identity raw_id, picture_id;
     if (path_identify(raw_name.c_str(), &raw_id) && path_identify(picture.c_str(), &picture_id) &&
         same_file(&raw_id, &picture_id)) {
@@ -93,15 +95,22 @@ int run(int argc, char** argv)
     std::string label = own_name(raw_name);
     std::string totals = totals_line(&model, &pic, label);
 
+    // The whole picture in memory first: nothing that can fail for want of
+    // memory happens once its file is touched.
+    std::string svg;
     output out;
-    if (!output_open(&out, picture.c_str(), false)) {
+    output_to_memory(&out, &svg);
+    write_svg(&out, &model, &pic, label, totals);
+    output_close(&out);
+    switch (write_picture_file(picture, svg)) {
+    case picture_write::done:
+        break;
+    case picture_write::cannot_create: {
         std::string why = last_file_error();
         std::printf("Cannot create picture file %s: %s\n", picture.c_str(), why.c_str());
         return 1;
     }
-    write_svg(&out, &model, &pic, label, totals);
-    // A picture cut short never takes the place of the one before.
-    if (!output_close(&out)) {
+    case picture_write::failed:
         std::printf("Error writing %s\n", picture.c_str());
         return 1;
     }
@@ -121,6 +130,10 @@ int main(int argc, char** argv)
         return run(argc, argv);
     } catch (const std::bad_alloc&) {
         // A picture begun stays unfinished, and the one before stays.
+        temp_files_remove_all();
+        std::printf("Not enough memory for the picture.\n");
+        return 1;
+    } catch (const std::length_error&) {
         temp_files_remove_all();
         std::printf("Not enough memory for the picture.\n");
         return 1;
