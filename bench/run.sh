@@ -260,7 +260,11 @@ for ((run = 1; run <= RUNS; run++)); do
             *) tools="zobrix tinyobj cat"
                [[ "$ASSIMP_ON_ALL" == 1 ]] && tools="zobrix tinyobj assimp cat" ;;
         esac
-        [[ -z "$baseline" ]] || tools=${tools/zobrix /zobrix baseline }
+        # The baseline runs just before ZOBRIX in every other round, so
+        # that neither gains from its place (the other's files just freed).
+        if [[ -n "$baseline" ]]; then
+            if ((run % 2)); then tools=${tools/zobrix /zobrix baseline }; else tools=${tools/zobrix /baseline zobrix }; fi
+        fi
         for tool in $tools; do
             [[ "$tool" != zobrix* || -n "$zobrix" ]] || continue
             run_tool "$tool" "$name" "$run"
