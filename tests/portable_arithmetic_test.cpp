@@ -522,9 +522,18 @@ TEST(PortableAgainstX87, InclusionTestAndEarClipping) {
         points.push_back(polygon_corner(rng, style));
         for (const Vector& p : points) {
             const int want = x87::inside(poly.data(), corners, &p);
-            questions += 2;
-            if (poly_inside_exact(poly.data(), corners, &p) != want || poly_inside(poly.data(), corners, &p) != want) {
-                if (++bad_inside <= 5) ADD_FAILURE() << "inclusion, polygon " << i;
+            questions += 3;
+            // The length itself, bit for bit: a sum of the angle-scaled
+            // directions fused into one rounding changes it long before it
+            // changes an answer.
+            const float mine = poly_inside_length(poly.data(), corners, &p);
+            const float theirs = x87::inside_length(poly.data(), corners, &p);
+            const bool same_length = mine != mine ? theirs != theirs
+                                                  : std::bit_cast<std::uint32_t>(mine) ==
+                                                        std::bit_cast<std::uint32_t>(theirs);
+            if (!same_length || poly_inside_exact(poly.data(), corners, &p) != want ||
+                poly_inside(poly.data(), corners, &p) != want) {
+                if (++bad_inside <= 5) ADD_FAILURE() << "inclusion, polygon " << i << ": " << mine << ", x87 " << theirs;
             }
         }
 

@@ -36,6 +36,21 @@ inline double fenced(double x) {
     return x;
 }
 
+inline float fenced(float x) {
+#if !ZOBRIX_CAN_FUSE
+#elif defined(__GNUC__) && (defined(__x86_64__) || (defined(__i386__) && defined(__SSE2_MATH__)))
+    asm("" : "+x"(x));
+#elif defined(__GNUC__) && defined(__aarch64__)
+    asm("" : "+w"(x));
+#elif defined(__GNUC__)
+    asm("" : "+m"(x));
+#else
+    volatile float v = x;
+    x = v;
+#endif
+    return x;
+}
+
 #if defined(__SSE2__)
 inline __m128d fenced(__m128d x) {
 #if ZOBRIX_CAN_FUSE && defined(__GNUC__)
@@ -48,7 +63,8 @@ inline __m128d fenced(__m128d x) {
 }
 #endif
 
-// a * b, rounded to double before any sum takes it.
+// a * b, rounded to double (or float) before any sum takes it.
 inline double product(double a, double b) { return fenced(a * b); }
+inline float product(float a, float b) { return fenced(a * b); }
 
 }  // namespace geom

@@ -32,6 +32,7 @@
 #include "geometry/acos_float.h"
 #include "geometry/extended.h"
 #include "geometry/ieee_rules.h"
+#include "geometry/rounding_fence.h"
 #include "geometry/vector.h"
 
 static_assert(std::numeric_limits<float>::digits == 24 && std::numeric_limits<float>::is_iec559,
@@ -126,10 +127,12 @@ inline void sub(Vector* v1, const Vector* v2, const Vector* v3) {
     v1->z = v2->z - v3->z;
 }
 
+// Each product is rounded to float on its own: the angle sum adds the scaled
+// direction next, and a fused multiply-add there would round once, not twice.
 inline void scale(Vector* v, float k) {
-    v->x = k * v->x;
-    v->y = k * v->y;
-    v->z = k * v->z;
+    v->x = product(k, v->x);
+    v->y = product(k, v->y);
+    v->z = product(k, v->z);
 }
 
 // s = (x x + y y) + z z with 64 bits, rounded to double: the argument of
