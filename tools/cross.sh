@@ -19,6 +19,7 @@ root=$(pwd)
 jobs=${JOBS:-2}
 native="$root/${1:-build}/zobrix"
 native_import="$root/${1:-build}/zobrix-import"
+native_view="$root/${1:-build}/zobrix-view"
 [ -x "$native" ] || { echo "no native command at $native" >&2; exit 1; }
 
 echo "== aarch64: build and test suite under qemu"
@@ -35,7 +36,7 @@ ctest --test-dir build-aarch64 --output-on-failure -j"$jobs" --timeout 1800 --re
 echo "== s390x: build of the commands"
 cmake -S . -B build-s390x -DCMAKE_TOOLCHAIN_FILE=cmake/s390x-linux-gnu.cmake \
   -DCMAKE_BUILD_TYPE=Release -DZOBRIX_TESTS=OFF
-cmake --build build-s390x -j"$jobs" --target zobrix zobrix-import
+cmake --build build-s390x -j"$jobs" --target zobrix zobrix-import zobrix-view
 
 # Wine keeps its own prefix in the build folder, made on the first run,
 # with no desktop and no downloads. The tests are listed by running them
@@ -113,69 +114,82 @@ run_import() {
 }
 
 failed=0
-echo "== native and aarch64 files"
+
+# Runs every model through a build's command (RUNNER ...) in folder LABEL of
+# the work folder and compares its files with the native run's (in CR LF
+# when CRLF is given).
+check_models() {
+  local label=$1 crlf=$2
+  shift 2
+  local m
+  for m in house mixed triangles odd odder; do
+    run_model "$work/$label" "$models" "$m" "$@"
+    if same_files "$work/native" "$work/$label" "$m" $crlf; then
+      echo "$m: same${crlf:+, in CR LF}"
+    else
+      echo "$m: the $label build writes other files" >&2
+      failed=1
+    fi
+  done
+}
+
+# The same for the importer (RUNNER ...) on the standard OBJ files.
+check_imports() {
+  local label=$1 crlf=$2
+  shift 2
+  local m
+  for m in tile standard; do
+    run_import "$work/$label-import" "$models" "$m" "$@"
+    if same_files "$work/native-import" "$work/$label-import" "$m" $crlf; then
+      echo "$m, imported on $label: same${crlf:+, in CR LF}"
+    else
+      echo "$m: the $label build imports it otherwise" >&2
+      failed=1
+    fi
+  done
+}
+
+# The viewer's picture of the mixed model's triangles (RUNNER ...), against
+# the native one.
+check_picture() {
+  local label=$1
+  shift
+  mkdir -p "$work/$label-view"
+  "$@" "$work/native/mixed.raw" "$work/$label-view/mixed.svg" > /dev/null
+  if cmp "$work/native-view/mixed.svg" "$work/$label-view/mixed.svg"; then
+    echo "mixed, drawn on $label: same"
+  else
+    echo "mixed: the $label build draws it otherwise" >&2
+    failed=1
+  fi
+}
+
 for m in house mixed triangles odd odder; do
   run_model "$work/native" "$models" "$m" "$native"
-  run_model "$work/aarch64" "$models" "$m" qemu-aarch64 -L /usr/aarch64-linux-gnu "$root/build-aarch64/zobrix"
-  if same_files "$work/native" "$work/aarch64" "$m"; then
-    echo "$m: same"
-  else
-    echo "$m: the aarch64 build writes other files" >&2
-    failed=1
-  fi
-done
-echo "== native and s390x files"
-for m in house mixed triangles odd odder; do
-  run_model "$work/s390x" "$models" "$m" qemu-s390x -L /usr/s390x-linux-gnu "$root/build-s390x/zobrix"
-  if same_files "$work/native" "$work/s390x" "$m"; then
-    echo "$m: same"
-  else
-    echo "$m: the s390x build writes other files" >&2
-    failed=1
-  fi
 done
 for m in tile standard; do
   run_import "$work/native-import" "$models" "$m" "$native_import"
-  run_import "$work/aarch64-import" "$models" "$m" qemu-aarch64 -L /usr/aarch64-linux-gnu \
-    "$root/build-aarch64/zobrix-import"
-  if same_files "$work/native-import" "$work/aarch64-import" "$m"; then
-    echo "$m, imported: same"
-  else
-    echo "$m: the aarch64 build imports it otherwise" >&2
-    failed=1
-  fi
-  run_import "$work/s390x-import" "$models" "$m" qemu-s390x -L /usr/s390x-linux-gnu \
-    "$root/build-s390x/zobrix-import"
-  if same_files "$work/native-import" "$work/s390x-import" "$m"; then
-    echo "$m, imported on s390x: same"
-  else
-    echo "$m: the s390x build imports it otherwise" >&2
-    failed=1
-  fi
 done
+mkdir -p "$work/native-view"
+"$native_view" "$work/native/mixed.raw" "$work/native-view/mixed.svg" > /dev/null
+
+aarch64=(qemu-aarch64 -L /usr/aarch64-linux-gnu)
+s390x=(qemu-s390x -L /usr/s390x-linux-gnu)
+echo "== native and aarch64 files"
+check_models aarch64 "" "${aarch64[@]}" "$root/build-aarch64/zobrix"
+check_imports aarch64 "" "${aarch64[@]}" "$root/build-aarch64/zobrix-import"
+check_picture aarch64 "${aarch64[@]}" "$root/build-aarch64/zobrix-view"
+echo "== native and s390x files"
+check_models s390x "" "${s390x[@]}" "$root/build-s390x/zobrix"
+check_imports s390x "" "${s390x[@]}" "$root/build-s390x/zobrix-import"
+check_picture s390x "${s390x[@]}" "$root/build-s390x/zobrix-view"
 
 if [ -z "$wine" ]; then
   echo "== Windows: wine is not installed, the build is not run"
 else
   echo "== Windows files, under wine"
-  for m in house mixed triangles odd odder; do
-    run_model "$work/windows" "$models" "$m" "$wine" "$root/build-windows/zobrix.exe"
-    if same_files "$work/native" "$work/windows" "$m" crlf; then
-      echo "$m: same, in CR LF"
-    else
-      echo "$m: the Windows build writes other files" >&2
-      failed=1
-    fi
-  done
-  for m in tile standard; do
-    run_import "$work/windows-import" "$models" "$m" "$wine" "$root/build-windows/zobrix-import.exe"
-    if same_files "$work/native-import" "$work/windows-import" "$m" crlf; then
-      echo "$m, imported: same, in CR LF"
-    else
-      echo "$m: the Windows build imports it otherwise" >&2
-      failed=1
-    fi
-  done
+  check_models windows crlf "$wine" "$root/build-windows/zobrix.exe"
+  check_imports windows crlf "$wine" "$root/build-windows/zobrix-import.exe"
   mkdir -p "$models/dos"
   { perl -pe 's/\n/\r\n/' examples/house.obj; printf '\032g junk\r\nv 9 9 9\r\nf 1/ 2/ 3/ 15/\r\n'; } \
     > "$models/dos/house.obj"

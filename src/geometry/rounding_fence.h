@@ -21,7 +21,9 @@ namespace geom {
 #define ZOBRIX_CAN_FUSE 0
 #endif
 
-inline double fenced(double x) {
+// x itself, after a barrier the compiler cannot see through (float or double).
+template <class Real>
+inline Real fenced(Real x) {
 #if !ZOBRIX_CAN_FUSE
 #elif defined(__GNUC__) && (defined(__x86_64__) || (defined(__i386__) && defined(__SSE2_MATH__)))
     asm("" : "+x"(x));
@@ -30,22 +32,7 @@ inline double fenced(double x) {
 #elif defined(__GNUC__)
     asm("" : "+m"(x));
 #else
-    volatile double v = x;
-    x = v;
-#endif
-    return x;
-}
-
-inline float fenced(float x) {
-#if !ZOBRIX_CAN_FUSE
-#elif defined(__GNUC__) && (defined(__x86_64__) || (defined(__i386__) && defined(__SSE2_MATH__)))
-    asm("" : "+x"(x));
-#elif defined(__GNUC__) && defined(__aarch64__)
-    asm("" : "+w"(x));
-#elif defined(__GNUC__)
-    asm("" : "+m"(x));
-#else
-    volatile float v = x;
+    volatile Real v = x;
     x = v;
 #endif
     return x;
