@@ -43,10 +43,17 @@ inline void sub(Vector* v1, const Vector* v2, const Vector* v3) {
     v1->z = static_cast<float>(static_cast<ext>(v2->z) - static_cast<ext>(v3->z));
 }
 
+// The compiler may narrow a product of two floats rounded to float to a
+// float product, and then fuse it with the sum that follows (a build with
+// contraction on): each product passes through memory, so that the reference
+// keeps its rounding under every flag.
 inline void scale(Vector* v, float k) {
-    v->x = static_cast<float>(static_cast<ext>(k) * static_cast<ext>(v->x));
-    v->y = static_cast<float>(static_cast<ext>(k) * static_cast<ext>(v->y));
-    v->z = static_cast<float>(static_cast<ext>(k) * static_cast<ext>(v->z));
+    volatile float x = static_cast<float>(static_cast<ext>(k) * static_cast<ext>(v->x));
+    volatile float y = static_cast<float>(static_cast<ext>(k) * static_cast<ext>(v->y));
+    volatile float z = static_cast<float>(static_cast<ext>(k) * static_cast<ext>(v->z));
+    v->x = x;
+    v->y = y;
+    v->z = z;
 }
 
 inline float mag(const Vector* v) {
