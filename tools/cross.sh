@@ -115,35 +115,26 @@ run_import() {
 
 failed=0
 
-# Runs every model through a build's command (RUNNER ...) in folder LABEL of
-# the work folder and compares its files with the native run's (in CR LF
-# when CRLF is given).
-check_models() {
-  local label=$1 crlf=$2
-  shift 2
+# Runs a build's command (KIND model: every model through zobrix; KIND
+# import: the standard OBJ files through zobrix-import; RUNNER ...) in folder
+# LABEL of the work folder and compares its files with the native run's (in
+# CR LF when CRLF is given).
+check_runs() {
+  local kind=$1 label=$2 crlf=$3
+  shift 3
+  local names="house mixed triangles odd odder" run=run_model dir=$label native_dir=native
+  local what="writes other files" done_on=""
+  if [ "$kind" = import ]; then
+    names="tile standard" run=run_import dir=$label-import native_dir=native-import
+    what="imports it otherwise" done_on=", imported on $label"
+  fi
   local m
-  for m in house mixed triangles odd odder; do
-    run_model "$work/$label" "$models" "$m" "$@"
-    if same_files "$work/native" "$work/$label" "$m" $crlf; then
-      echo "$m: same${crlf:+, in CR LF}"
+  for m in $names; do
+    "$run" "$work/$dir" "$models" "$m" "$@"
+    if same_files "$work/$native_dir" "$work/$dir" "$m" $crlf; then
+      echo "$m$done_on: same${crlf:+, in CR LF}"
     else
-      echo "$m: the $label build writes other files" >&2
-      failed=1
-    fi
-  done
-}
-
-# The same for the importer (RUNNER ...) on the standard OBJ files.
-check_imports() {
-  local label=$1 crlf=$2
-  shift 2
-  local m
-  for m in tile standard; do
-    run_import "$work/$label-import" "$models" "$m" "$@"
-    if same_files "$work/native-import" "$work/$label-import" "$m" $crlf; then
-      echo "$m, imported on $label: same${crlf:+, in CR LF}"
-    else
-      echo "$m: the $label build imports it otherwise" >&2
+      echo "$m: the $label build $what" >&2
       failed=1
     fi
   done
@@ -176,20 +167,20 @@ mkdir -p "$work/native-view"
 aarch64=(qemu-aarch64 -L /usr/aarch64-linux-gnu)
 s390x=(qemu-s390x -L /usr/s390x-linux-gnu)
 echo "== native and aarch64 files"
-check_models aarch64 "" "${aarch64[@]}" "$root/build-aarch64/zobrix"
-check_imports aarch64 "" "${aarch64[@]}" "$root/build-aarch64/zobrix-import"
+check_runs model aarch64 "" "${aarch64[@]}" "$root/build-aarch64/zobrix"
+check_runs import aarch64 "" "${aarch64[@]}" "$root/build-aarch64/zobrix-import"
 check_picture aarch64 "${aarch64[@]}" "$root/build-aarch64/zobrix-view"
 echo "== native and s390x files"
-check_models s390x "" "${s390x[@]}" "$root/build-s390x/zobrix"
-check_imports s390x "" "${s390x[@]}" "$root/build-s390x/zobrix-import"
+check_runs model s390x "" "${s390x[@]}" "$root/build-s390x/zobrix"
+check_runs import s390x "" "${s390x[@]}" "$root/build-s390x/zobrix-import"
 check_picture s390x "${s390x[@]}" "$root/build-s390x/zobrix-view"
 
 if [ -z "$wine" ]; then
   echo "== Windows: wine is not installed, the build is not run"
 else
   echo "== Windows files, under wine"
-  check_models windows crlf "$wine" "$root/build-windows/zobrix.exe"
-  check_imports windows crlf "$wine" "$root/build-windows/zobrix-import.exe"
+  check_runs model windows crlf "$wine" "$root/build-windows/zobrix.exe"
+  check_runs import windows crlf "$wine" "$root/build-windows/zobrix-import.exe"
   mkdir -p "$models/dos"
   { perl -pe 's/\n/\r\n/' examples/house.obj; printf '\032g junk\r\nv 9 9 9\r\nf 1/ 2/ 3/ 15/\r\n'; } \
     > "$models/dos/house.obj"
