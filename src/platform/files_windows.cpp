@@ -8,13 +8,7 @@
 #include <io.h>
 #include <sys/stat.h>
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/windows_api.h"
 
 // The C runtime's descriptors, always in binary mode: its text mode would
 // turn LF into CR LF on its own and end a read at a Ctrl-Z, rules the
