@@ -120,6 +120,8 @@ TEST(FaceLine, FlagsEveryFaceThatMayHaveLostEntries)
         {"f 1 2 3", true},              {"f 1 2/2 3/3", true},        {"f 1/1 2/2 3", true},
         {"f 1/1\t2/2\t3/3", true},      {"f 1/ 2/\t3/", true},         {"f x 1/ 2/ 3/", true},
         {"f 1/ 2/ 3/ # 4", true},       {"f 1/1\v2/2 3/3", true},     {"f 1.5/ 2/ 3/", true},
+        // White space in the last bytes, past the eight-byte steps.
+        {"f 1/1/1 2/2/2 3/3\t4/4", true},
     };
     for (const flag_case& c : cases) {
         std::vector<int> corners;

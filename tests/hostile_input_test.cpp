@@ -4,6 +4,7 @@
 // test time.
 
 #include "command_helpers.h"
+#include "io/line_reader.h"
 #include "triangle/triangle_stage.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +152,32 @@ TEST(HostileInput, LineTextStopsAtItsFirstNul)
                                "\0" "3 0 0 0 1 0 0 0 1 0\n"s);
     EXPECT_EQ(r.raw, "box\n0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000 1.000000 0.000000 \n");
     EXPECT_EQ(r.console, "Polygon 1 has too few corners (4), skipping.\n");
+}
+
+TEST(HostileInput, NothingAfterALinesNulIsKept)
+{
+    // A NUL, then 64 MB of text without a line end: the reader keeps the
+    // line's text up to the NUL and drops the rest as it reads it, so its
+    // buffer stays near the size of one read.
+    std::string dir = make_temp_dir();
+    {
+        std::string text = "x\0"s + std::string(1 << 20, 'a');
+        std::FILE* f = std::fopen((dir + "/nul.txt").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        for (int i = 0; i < 64; ++i) {
+            ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), f), text.size());
+            text.erase(0, 2);
+        }
+        ASSERT_EQ(std::fclose(f), 0);
+    }
+    line_reader r;
+    ASSERT_TRUE(reader_open(&r, (dir + "/nul.txt").c_str(), false));
+    std::string_view line;
+    ASSERT_TRUE(read_line(&r, &line));
+    EXPECT_EQ(line, "x");
+    EXPECT_LT(r.buf.capacity(), std::size_t{8} << 20);
+    EXPECT_FALSE(read_line(&r, &line));
+    EXPECT_TRUE(reader_close(&r));
 }
 
 TEST(HostileInput, LastLineWithoutItsNewlineCounts)

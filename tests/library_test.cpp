@@ -105,7 +105,10 @@ TEST(Library, CutsPolygonsOfAnySize)
         area += geomtest::norm(geomtest::tri_vector_area(poly[t.a], poly[t.b], poly[t.c]));
     }
     EXPECT_NEAR(area, geomtest::norm(geomtest::poly_vector_area(poly)), 1e-6 * area);
-    EXPECT_TRUE(zobrix::cut_polygon(std::span<const zobrix::point>(corners.data(), 2)).empty());
+    // Fewer than three corners: nothing to cut.
+    for (std::size_t few : {0u, 1u, 2u}) {
+        EXPECT_TRUE(zobrix::cut_polygon(std::span<const zobrix::point>(corners.data(), few)).empty()) << few;
+    }
 }
 
 TEST(Library, InsidePolygon)
@@ -118,8 +121,8 @@ TEST(Library, InsidePolygon)
 }
 
 // Corners close to a plane and a line, where which way a sum rounds decides
-// what is cut: rounded upward (or with subnormals flushed) the arithmetic
-// would cut otherwise.
+// what is cut, and the same far below one: rounded upward, or with
+// subnormals flushed, the arithmetic would cut otherwise.
 TEST(Library, TheCallersEnvironmentChangesNothingAndIsKept)
 {
     Rng rng(geomtest::test_seed(22));
@@ -131,6 +134,11 @@ TEST(Library, TheCallersEnvironmentChangesNothingAndIsKept)
             p.push_back({x * 0.1f + 1e-7f * static_cast<float>(rng.range(-8, 8)), y * 0.1f,
                          x * 0.3f + y * 0.7f + 3e-8f * static_cast<float>(rng.range(-8, 8))});
         }
+        polygons.push_back(p);
+        // The same at a scale where the cross products are subnormal floats,
+        // which flushing to zero would lose.
+        for (zobrix::point& c : p)
+            c = {std::ldexp(c.x, -62), std::ldexp(c.y, -62), std::ldexp(c.z, -62)};
         polygons.push_back(p);
     }
     std::vector<std::vector<zobrix::triangle>> plain;

@@ -7,9 +7,12 @@
 #include "io/replacing_file.h"
 #include "platform/files.h"
 #include "platform/temp_files.h"
+#include "platform/temp_list.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -103,6 +106,64 @@ TEST(ReplacingOutput, AFolderCannotBeWritten)
     EXPECT_FALSE(output_open(&o, (dir + "/t.raw").c_str(), false));
     EXPECT_FALSE(output_open(&o, (dir + "/missing/t.raw").c_str(), false));
     EXPECT_EQ(listing(dir), std::set<std::string>{"t.raw"});
+}
+
+#ifdef __linux__
+TEST(ReplacingOutput, AFileWrittenInPlaceWhereNoneWasGoesWhenDiscarded)
+{
+    // A name so long that the temporary name beside it (eight bytes longer)
+    // exceeds what the system takes: the file is written in place, and a
+    // run that fails leaves no partly written file there.
+    // Folders up to 3,990 bytes, then an own name of 99.
+    std::string folder = make_temp_dir();
+    while (folder.size() < 3990) {
+        const std::size_t length = std::min<std::size_t>(200, 3990 - folder.size() - 1);
+        folder.push_back('/');
+        folder.append(length, 'd');
+        ASSERT_TRUE(fs::create_directory(folder));
+    }
+    const std::string target = folder + "/" + std::string(99, 't');
+    ASSERT_EQ(target.size(), 4090u);
+    for (bool placed : {true, false}) {
+        output o;
+        ASSERT_TRUE(output_open(&o, target.c_str(), false));
+        EXPECT_STREQ(output_written_name(&o), target.c_str());
+        write_text(&o, "new\n");
+        if (placed) {
+            ASSERT_TRUE(output_close(&o));
+            EXPECT_EQ(read_file(target), "new\n");
+            ASSERT_TRUE(fs::remove(target));
+        } else {
+            output_discard(&o);
+            EXPECT_FALSE(file_exists(target));
+        }
+    }
+}
+#endif
+
+TEST(ReplacingOutput, TheInterruptsListHoldsEveryLiveNameAndNoOther)
+{
+    // More names than one block of the list holds, taken off out of order.
+    const std::string tag = "list-test-" + std::to_string(reinterpret_cast<std::uintptr_t>(&tag)) + "-";
+    std::set<std::string> live;
+    for (int i = 0; i < 100; ++i) {
+        temp_list_add(tag + std::to_string(i));
+        live.insert(tag + std::to_string(i));
+    }
+    for (int i = 0; i < 100; i += 3) {
+        temp_list_forget(tag + std::to_string(i));
+        live.erase(tag + std::to_string(i));
+    }
+    std::set<std::string> listed;
+    temp_cursor c = temp_list_start();
+    while (const char* name = temp_list_next(&c)) {
+        if (std::string(name).compare(0, tag.size(), tag) == 0) {
+            EXPECT_TRUE(listed.insert(name).second) << name;
+        }
+    }
+    EXPECT_EQ(listed, live);
+    for (const std::string& name : live)
+        temp_list_forget(name);
 }
 
 struct target_case {
