@@ -145,6 +145,21 @@ void cut_million(benchmark::State& state, RemoveFn remove) {
 void BM_CutMillion_Exact(benchmark::State& state) { cut_million(state, remove_triangle_exact); }
 void BM_CutMillion_Filtered(benchmark::State& state) { cut_million(state, remove_triangle); }
 
+// The filtered cut on each kind of lanes in turn (remove_triangle takes the
+// widest); a kind this processor lacks is skipped.
+template <cut_lanes kind>
+int remove_on(Vector* poly, int* corner, int* polysize, int* tri) {
+    return remove_triangle_on(kind, poly, corner, polysize, tri);
+}
+template <cut_lanes kind>
+void BM_CutMillion_Lanes(benchmark::State& state) {
+    if (!cut_lanes_available(kind)) {
+        state.SkipWithError("these lanes are not available here");
+        return;
+    }
+    cut_million(state, remove_on<kind>);
+}
+
 // The share of inclusion tests the filter answers alone, over the questions a
 // complete cut asks (measured, not timed).
 void BM_FilterShare(benchmark::State& state) {
@@ -196,6 +211,9 @@ void shapes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_CutMillion_Exact)->Apply(shapes)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CutMillion_Filtered)->Apply(shapes)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CutMillion_Lanes<cut_lanes::portable>)->Apply(shapes)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CutMillion_Lanes<cut_lanes::sse2>)->Apply(shapes)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CutMillion_Lanes<cut_lanes::avx2>)->Apply(shapes)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FilterShare)->Apply(shapes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

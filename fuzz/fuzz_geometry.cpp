@@ -241,8 +241,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (;;) {
         Vector before[most_corners];
         std::memcpy(before, poly, sizeof before);
+        // The two-lane portable form cuts the same on a copy (remove_triangle
+        // takes the widest lanes this processor has).
+        Vector lane_twin[most_corners];
+        int lane_number[most_corners];
+        std::memcpy(lane_twin, poly, sizeof lane_twin);
+        std::memcpy(lane_number, number, sizeof lane_number);
+        int lane_size = polysize;
+        int lane_tri[3] = {-2, -2, -2};
+        const int lane_r = remove_triangle_on(cut_lanes::portable, lane_twin, lane_number, &lane_size, lane_tri);
         fuzz_cut done{0, polysize, {-2, -2, -2}};
         done.r = remove_triangle(poly, number, &polysize, done.tri);
+        fuzz_check(lane_r == done.r && lane_size == polysize && lane_tri[0] == done.tri[0] &&
+                       lane_tri[1] == done.tri[1] && lane_tri[2] == done.tri[2],
+                   "the portable lanes cut otherwise");
         fuzz_check(same_bits(poly[most_corners], guard) && number[most_corners] == -99, "written past the polygon");
         int twin_tri[3] = {-2, -2, -2};
         int twin_r = remove_triangle_exact(twin, twin_number, &twin_size, twin_tri);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -19,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "geometry/ear_cut_avx2.h"
+#include "geometry/filter_terms.h"
 #include "geometry/inside_filter.h"
 #include "geometry/triangulate.h"
 #include "geometry/vector_inline.h"
@@ -980,23 +983,55 @@ TEST(InsideFilterDifferential, PointsOnAndJustOffEdgesAgree) {
 
 // ---------------------------------------------------------------- whole runs
 
-void expect_same_runs(std::vector<Vector> poly, const std::string& what, long* triangles) {
+// remove_triangle as the command runs it, and on each kind of lanes this
+// machine has.
+using cut_function = int (*)(Vector*, int*, int*, int*);
+template <cut_lanes kind>
+int cut_on(Vector* poly, int* corner, int* polysize, int* tri) {
+    return remove_triangle_on(kind, poly, corner, polysize, tri);
+}
+struct cut_form {
+    const char* name;
+    cut_lanes kind;
+    cut_function cut;
+};
+std::vector<cut_form> cut_forms() {
+    std::vector<cut_form> forms = {{"chosen", cut_lanes::portable, remove_triangle}};
+    const cut_form each[] = {{"portable", cut_lanes::portable, cut_on<cut_lanes::portable>},
+                             {"sse2", cut_lanes::sse2, cut_on<cut_lanes::sse2>},
+                             {"avx2", cut_lanes::avx2, cut_on<cut_lanes::avx2>}};
+    for (const cut_form& f : each)
+        if (cut_lanes_available(f.kind)) forms.push_back(f);
+    return forms;
+}
+
+void expect_same_run(std::vector<Vector> poly, const cut_form& form, const std::string& what, long* triangles) {
     std::vector<Vector> ref = poly;
     std::vector<int> corner(poly.size()), ref_corner(poly.size());
     for (std::size_t i = 0; i < poly.size(); i++) corner[i] = ref_corner[i] = static_cast<int>(i);
     int n_fast = static_cast<int>(poly.size()), n_ref = n_fast;
     for (int call = 0; call < 100; call++) {
         int t[3] = {-7, -7, -7}, rt[3] = {-7, -7, -7};
-        const int r = remove_triangle(poly.data(), corner.data(), &n_fast, t);
+        const int r = form.cut(poly.data(), corner.data(), &n_fast, t);
         const int rr = remove_triangle_exact(ref.data(), ref_corner.data(), &n_ref, rt);
-        ASSERT_EQ(r, rr) << what << " call " << call;
-        ASSERT_EQ(n_fast, n_ref) << what << " call " << call;
-        ASSERT_TRUE(t[0] == rt[0] && t[1] == rt[1] && t[2] == rt[2]) << what << " call " << call;
-        ASSERT_EQ(corner, ref_corner) << what << " call " << call;
+        ASSERT_EQ(r, rr) << what << " call " << call << " on " << form.name;
+        ASSERT_EQ(n_fast, n_ref) << what << " call " << call << " on " << form.name;
+        ASSERT_TRUE(t[0] == rt[0] && t[1] == rt[1] && t[2] == rt[2]) << what << " call " << call << " on " << form.name;
+        ASSERT_EQ(corner, ref_corner) << what << " call " << call << " on " << form.name;
         for (std::size_t i = 0; i < poly.size(); i++)
-            ASSERT_TRUE(same_bits(poly[i], ref[i])) << what << " call " << call << " corner " << i;
+            ASSERT_TRUE(same_bits(poly[i], ref[i])) << what << " call " << call << " corner " << i << " on " << form.name;
         if (r == 0) break;
         (*triangles)++;
+    }
+}
+
+// Every form against the exact rules; triangles counts those of the first.
+void expect_same_runs(const std::vector<Vector>& poly, const std::string& what, long* triangles) {
+    long others = 0;
+    bool first = true;
+    for (const cut_form& form : cut_forms()) {
+        expect_same_run(poly, form, what, first ? triangles : &others);
+        first = false;
     }
 }
 
@@ -1027,6 +1062,24 @@ TEST(InsideFilterDifferential, WorkedPolygonsMatchTheExactOnlyVariant) {
     };
     for (const auto& p : polys) expect_same_runs(p, "example polygon", &triangles);
     EXPECT_EQ(triangles, 2 + 2 + 2 + 3 + 0 + 2 + 1);
+}
+
+// The machine lanes are the processor's widest: on one with AVX2 (where this
+// build has that form) the test above holds the four-lane form, not only
+// the two-lane one.
+TEST(InsideFilterDifferential, EveryFormThisMachineHasIsHeld) {
+    std::vector<std::string> names;
+    for (const cut_form& f : cut_forms()) names.push_back(f.name);
+    EXPECT_EQ(names.front(), "chosen");
+    EXPECT_NE(std::find(names.begin(), names.end(), "portable"), names.end());
+#if defined(__SSE2__)
+    EXPECT_NE(std::find(names.begin(), names.end(), "sse2"), names.end());
+#endif
+#if ZOBRIX_AVX2_CUT
+    if (__builtin_cpu_supports("avx2")) {
+        EXPECT_NE(std::find(names.begin(), names.end(), "avx2"), names.end());
+    }
+#endif
 }
 
 }  // namespace

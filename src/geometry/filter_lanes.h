@@ -27,6 +27,7 @@ namespace geom {
 // ---------------------------------------------------------------- portable
 
 struct lanes_portable {
+    static constexpr int width = 2;
     double lo, hi;
 };
 
@@ -80,11 +81,18 @@ inline double lanes_lo(lanes_portable a) { return a.lo; }
 inline double lanes_hi(lanes_portable a) { return a.hi; }
 
 inline void lanes_set(lanes_portable* r, double lo, double hi) { *r = {lo, hi}; }
+inline void lanes_load(lanes_portable* r, const double* v) { *r = {v[0], v[1]}; }
+inline void lanes_store(lanes_portable a, double* v) {
+    v[0] = a.lo;
+    v[1] = a.hi;
+}
+inline lanes_portable lanes_splat(lanes_portable*, double x) { return {x, x}; }
 
 // ---------------------------------------------------------------- SSE2
 
 #if defined(__SSE2__)
 struct lanes_sse2 {
+    static constexpr int width = 2;
     __m128d v;
 };
 
@@ -109,6 +117,11 @@ inline double lanes_lo(lanes_sse2 a) { return _mm_cvtsd_f64(a.v); }
 inline double lanes_hi(lanes_sse2 a) { return _mm_cvtsd_f64(_mm_unpackhi_pd(a.v, a.v)); }
 
 inline void lanes_set(lanes_sse2* r, double lo, double hi) { r->v = _mm_set_pd(hi, lo); }
+// From values that are mostly just made: set, not loaded, so that the compiler
+// can keep them in registers.
+inline void lanes_load(lanes_sse2* r, const double* v) { r->v = _mm_set_pd(v[1], v[0]); }
+inline void lanes_store(lanes_sse2 a, double* v) { _mm_storeu_pd(v, a.v); }
+inline lanes_sse2 lanes_splat(lanes_sse2*, double x) { return {_mm_set1_pd(x)}; }
 #endif
 
 // ---------------------------------------------------------------- the choice
@@ -126,23 +139,6 @@ inline L lanes_of(double lo, double hi) {
     L r;
     lanes_set(&r, lo, hi);
     return r;
-}
-
-template <class L>
-inline L lanes_splat(double x) {
-    return lanes_of<L>(x, x);
-}
-
-// a where the mask m is set, b where it is clear.
-template <class L>
-inline L lanes_select(L m, L a, L b) {
-    return lanes_or(lanes_and(m, a), lanes_and_not(m, b));
-}
-
-// |a|: the sign bit cleared.
-template <class L>
-inline L lanes_abs(L a) {
-    return lanes_and_not(lanes_splat<L>(-0.0), a);
 }
 
 }  // namespace geom

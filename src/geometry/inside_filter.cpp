@@ -61,177 +61,33 @@
 #include "geometry/inside_filter.h"
 
 #include "geometry/filter_lanes.h"
+#include "geometry/filter_terms.h"
 #include "geometry/vector_inline.h"
-
-namespace {
-
-// Squared-length range in which the exact rules stay in the normal float
-// range: |v| in [1e-20, 1e15], |cross| in [1e-30, 1e30], reciprocal likewise.
-constexpr double min_len2_limit = 1e-40;
-constexpr double max_len2_limit = 1e30;
-constexpr double min_cross2_limit = 1e-60;
-// sin^2(theta) below which an edge seen from a point near its segment is left
-// to the exact rules.
-constexpr double near_edge_sin2_limit = 1e-6;
-
-// Offsets v - p (as the exact rules form them: the same code, so the same
-// float bits), widened to double, with their squared lengths; a lane each.
-template <class L>
-struct offsets {
-    L x, y, z, n;
-};
-
-// The sums of the edge terms, a lane each, and the lanes that some check left
-// to the exact rules (all ones there).
-template <class L>
-struct term_sums {
-    L x, y, z, bad;
-};
-
-// Forms the squared lengths and marks the lanes outside {0} and
-// [min_len2_limit, max_len2_limit], NaN and infinities included.
-template <class L>
-inline offsets<L> checked_offsets(L x, L y, L z, term_sums<L>* s) {
-    const L n = x * x + y * y + z * z;
-    const L zero = geom::lanes_splat<L>(0.0);
-    const L too_long = geom::lanes_nle(n, geom::lanes_splat<L>(max_len2_limit));
-    const L too_short = geom::lanes_and(geom::lanes_lt(n, geom::lanes_splat<L>(min_len2_limit)), geom::lanes_ne(n, zero));
-    s->bad = geom::lanes_or(s->bad, geom::lanes_or(too_long, too_short));
-    return {x, y, z, n};
-}
-
-// The term of an edge from offset a to offset b, a lane each, added to the
-// sums; a lane the filter must leave to the exact rules is marked bad.
-template <class L>
-inline __attribute__((always_inline)) void add_edge_terms(const offsets<L>& a, const offsets<L>& b,
-                                                          term_sums<L>* s) {
-    const L zero = geom::lanes_splat<L>(0.0);
-    const L cx = a.y * b.z - a.z * b.y;
-    const L cy = a.z * b.x - a.x * b.z;
-    const L cz = a.x * b.y - a.y * b.x;
-    const L c2 = cx * cx + cy * cy + cz * cz;
-    // Zero exactly when the cross product is (its components are multiples
-    // of 2^-298, their squares far above the double underflow), and then the
-    // exact term is zero: v1 or v2 zero, or the two parallel.
-    const L is_zero = geom::lanes_eq(c2, zero);
-    // Tiny but not zero: left to the exact rules.
-    s->bad = geom::lanes_or(s->bad, geom::lanes_and_not(is_zero, geom::lanes_lt(c2, geom::lanes_splat<L>(min_cross2_limit))));
-    const L d = a.x * b.x + a.y * b.y + a.z * b.z;
-    // Near the edge's segment (cross product not zero): left to the exact rules.
-    const L near = geom::lanes_and(geom::lanes_lt(d, zero),
-                                   geom::lanes_lt(c2, geom::lanes_splat<L>(near_edge_sin2_limit) * (a.n * b.n)));
-    s->bad = geom::lanes_or(s->bad, geom::lanes_and_not(is_zero, near));
-    // A zero cross product gives 0/0 in the angle: its lane is cleared
-    // bitwise, NaN included.
-    const L k = geom::lanes_and_not(is_zero, geom::approx_angle_over(geom::lanes_sqrt(c2), d));
-    s->x = s->x + cx * k;
-    s->y = s->y + cy * k;
-    s->z = s->z + cz * k;
-}
-
-// v - p as the exact rules form it, widened to double.
-struct point_offset {
-    double x, y, z;
-};
-
-inline point_offset offset_of(const Vector* v, const Vector* p) {
-    Vector w;
-    geom::sub(&w, v, p);
-    return {w.x, w.y, w.z};
-}
-
-// One point, two edges at a time. Edge i runs from offset i to offset i + 1,
-// offset 0 closing the outline; for an odd count one more edge from offset 0
-// to itself pads the last pair: its cross product is zero, so it adds
-// nothing. A nonzero corners is the count known in advance (the triangles of
-// the corner test): the same arithmetic, unrolled.
-template <class L, int corners>
-bool length2_one(const Vector* poly, int size, const Vector* v, double* a2) {
-    const int polysize = corners ? corners : size;
-    if (polysize <= 0) {  // no edge: the exact length is 0
-        *a2 = 0.0;
-        return true;
-    }
-    const L zero = geom::lanes_splat<L>(0.0);
-    term_sums<L> s = {zero, zero, zero, zero};
-    const point_offset first = offset_of(v, &poly[0]);
-    point_offset o_i = first;
-    for (int i = 0; i < polysize; i += 2) {
-        const point_offset o_j = i + 1 < polysize ? offset_of(v, &poly[i + 1]) : first;
-        const point_offset o_k = i + 2 < polysize ? offset_of(v, &poly[i + 2]) : first;
-        // Edges i and i + 1: from (o_i, o_j) to (o_j, o_k).
-        const offsets<L> a = checked_offsets(geom::lanes_of<L>(o_i.x, o_j.x), geom::lanes_of<L>(o_i.y, o_j.y),
-                                             geom::lanes_of<L>(o_i.z, o_j.z), &s);
-        const offsets<L> b = checked_offsets(geom::lanes_of<L>(o_j.x, o_k.x), geom::lanes_of<L>(o_j.y, o_k.y),
-                                             geom::lanes_of<L>(o_j.z, o_k.z), &s);
-        add_edge_terms(a, b, &s);
-        o_i = o_k;
-    }
-    if (geom::lanes_signs(s.bad) != 0) return false;
-    const double tx = geom::lanes_lo(s.x) + geom::lanes_hi(s.x);
-    const double ty = geom::lanes_lo(s.y) + geom::lanes_hi(s.y);
-    const double tz = geom::lanes_lo(s.z) + geom::lanes_hi(s.z);
-    *a2 = tx * tx + ty * ty + tz * tz;
-    return true;
-}
-
-// Two points against one polygon, a point per lane: edge i of lane 0 is seen
-// from p, of lane 1 from q.
-template <class L, int corners>
-void length2_two(const Vector* poly, int size, const Vector* p, const Vector* q, double a2[2], bool ok[2]) {
-    const int polysize = corners ? corners : size;
-    if (polysize <= 0) {
-        a2[0] = a2[1] = 0.0;
-        ok[0] = ok[1] = true;
-        return;
-    }
-    const L zero = geom::lanes_splat<L>(0.0);
-    term_sums<L> s = {zero, zero, zero, zero};
-    auto get = [&](int j) {
-        Vector u, w;
-        geom::sub(&u, p, &poly[j]);
-        geom::sub(&w, q, &poly[j]);
-        return checked_offsets(geom::lanes_of<L>(u.x, w.x), geom::lanes_of<L>(u.y, w.y), geom::lanes_of<L>(u.z, w.z),
-                               &s);
-    };
-    const offsets<L> first = get(0);
-    offsets<L> a = first;
-    for (int i = 0; i < polysize; i++) {
-        const offsets<L> b = i + 1 < polysize ? get(i + 1) : first;
-        add_edge_terms(a, b, &s);
-        a = b;
-    }
-    const L len2 = s.x * s.x + s.y * s.y + s.z * s.z;
-    a2[0] = geom::lanes_lo(len2);
-    a2[1] = geom::lanes_hi(len2);
-    const int m = geom::lanes_signs(s.bad);
-    ok[0] = (m & 1) == 0;
-    ok[1] = (m & 2) == 0;
-}
-
-}  // namespace
 
 namespace geom {
 
 bool filter_length2(const Vector* poly, int polysize, const Vector* v, double* a2) {
-    return polysize == 3 ? length2_one<lanes, 3>(poly, 3, v, a2) : length2_one<lanes, 0>(poly, polysize, v, a2);
+    return polysize == 3 ? filter_length2_edges<lanes, 3>(poly, 3, v, a2)
+                         : filter_length2_edges<lanes, 0>(poly, polysize, v, a2);
 }
 
 void filter_length2_two(const Vector* poly, int polysize, const Vector* p, const Vector* q, double a2[2],
                         bool ok[2]) {
+    const Vector* pts[2] = {p, q};
     if (polysize == 3)
-        length2_two<lanes, 3>(poly, 3, p, q, a2, ok);
+        filter_length2_points<lanes, 3>(poly, 3, pts, a2, ok);
     else
-        length2_two<lanes, 0>(poly, polysize, p, q, a2, ok);
+        filter_length2_points<lanes, 0>(poly, polysize, pts, a2, ok);
 }
 
 bool filter_length2_portable(const Vector* poly, int polysize, const Vector* v, double* a2) {
-    return length2_one<lanes_portable, 0>(poly, polysize, v, a2);
+    return filter_length2_edges<lanes_portable, 0>(poly, polysize, v, a2);
 }
 
 void filter_length2_two_portable(const Vector* poly, int polysize, const Vector* p, const Vector* q,
                                  double a2[2], bool ok[2]) {
-    length2_two<lanes_portable, 0>(poly, polysize, p, q, a2, ok);
+    const Vector* pts[2] = {p, q};
+    filter_length2_points<lanes_portable, 0>(poly, polysize, pts, a2, ok);
 }
 
 }  // namespace geom

@@ -2,14 +2,14 @@
 
 // The double-precision filter in front of the exact inclusion rules
 // (inside_filter.cpp): where it is certain of poly_inside_exact's answer it
-// gives it, elsewhere it leaves the decision to the exact rules. Its formulas
-// are here, written once for either kind of lanes, so that the tests can
-// measure them; why the filter is sound is told in inside_filter.cpp.
+// gives it, elsewhere it leaves the decision to the exact rules. Its bounds
+// are here and its formulas in filter_terms.h, written once for every kind
+// of lanes, so that the tests can measure them; why the filter is sound is
+// told in inside_filter.cpp.
 
 #include <algorithm>
 #include <cmath>
 
-#include "geometry/filter_lanes.h"
 #include "geometry/rounding_fence.h"
 #include "geometry/vector.h"
 #include "geometry/vector_inline.h"
@@ -22,7 +22,7 @@ namespace geom {
 
 inline constexpr double half_pi_double = 1.5707963267948966;
 
-// Arctangent on [0, 1]: Abramowitz and Stegun 4.4.47, a degree-9 odd
+// Arctangent on [0, 1] (atan_unit, filter_terms.h): Abramowitz and Stegun 4.4.47, a degree-9 odd
 // polynomial, coefficients of t, t^3, ..., t^9. A&S quote an error of 1e-5;
 // with these seven-digit coefficients it is 1.15e-5 at worst on [0, 1]
 // (measured on a dense grid by tests/geometry_filter_test.cpp), so the bound
@@ -30,35 +30,14 @@ inline constexpr double half_pi_double = 1.5707963267948966;
 inline constexpr double atan_unit_coefficients[5] = {0.9998660, -0.3302995, 0.1801410, -0.0851330, 0.0208351};
 inline constexpr double atan_unit_error = 2e-5;
 
-template <class L>
-inline L atan_unit(L t) {
-    const double* c = atan_unit_coefficients;
-    const L t2 = t * t;
-    L p = lanes_splat<L>(c[3]) + t2 * lanes_splat<L>(c[4]);
-    p = lanes_splat<L>(c[2]) + t2 * p;
-    p = lanes_splat<L>(c[1]) + t2 * p;
-    p = lanes_splat<L>(c[0]) + t2 * p;
-    return t * p;
-}
-
-// The angle in [0, pi] between two vectors, atan2(s, d) with the polynomial
-// above, divided by s: s > 0 is the length of their cross product and d their
-// dot product (the same scale). One division and no branch on the octant: the
-// term of an edge is its cross product times this. Within atan_unit_error
-// plus a few double roundings of the angle, at any scale.
-template <class L>
-inline L approx_angle_over(L s, L d) {
-    const L ad = lanes_abs(d);
-    const L s_big = lanes_gt(s, ad);
-    const L mx = lanes_select(s_big, s, ad);
-    const L mn = lanes_select(s_big, ad, s);
-    const L inv = lanes_splat<L>(1.0) / (s * mx);
-    const L p = atan_unit(mn * s * inv);  // atan(mn / mx)
-    const L a = lanes_select(s_big, lanes_splat<L>(half_pi_double) - p, p);
-    const L d_neg = lanes_lt(d, lanes_splat<L>(0.0));
-    const L theta = lanes_select(d_neg, lanes_splat<L>(pi_double) - a, a);
-    return theta * mx * inv;  // theta / s
-}
+// Squared-length range in which the exact rules stay in the normal float
+// range: |v| in [1e-20, 1e15], |cross| in [1e-30, 1e30], reciprocal likewise.
+inline constexpr double filter_min_len2 = 1e-40;
+inline constexpr double filter_max_len2 = 1e30;
+inline constexpr double filter_min_cross2 = 1e-60;
+// sin^2(theta) below which an edge seen from a point near its segment is left
+// to the exact rules.
+inline constexpr double filter_near_edge_sin2 = 1e-6;
 
 // The decision margin for a polygon of n edges: 0.001 per edge plus 0.001,
 // plus a bound on the float accumulation of the exact sum (see

@@ -2,6 +2,9 @@
 
 #include "geometry/triangulate.h"
 
+#include "geometry/ear_cut.h"
+#include "geometry/ear_cut_avx2.h"
+#include "geometry/filter_lanes.h"
 #include "geometry/inside_filter.h"
 #include "geometry/vector_inline.h"
 
@@ -37,130 +40,69 @@ int poly_inside_exact(const Vector* poly, int polysize, const Vector* v) {
 // ---------------------------------------------------------------- the filtered test
 
 int poly_inside(const Vector* poly, int polysize, const Vector* v) {
-    const int r = poly_inside_filter(poly, polysize, v);
-    return r >= 0 ? r : poly_inside_exact(poly, polysize, v);
+    return geom::inside_filtered<geom::lanes>(poly, polysize, v);
 }
-
-namespace {
-
-// Both points through the filter together, without the far test; the exact
-// rules for a point the filter leaves undecided.
-void inside_two_no_far(const Vector* poly, int polysize, const Vector* p, const Vector* q, int out[2]) {
-    if (polysize <= 0) {
-        out[0] = out[1] = 0;
-        return;
-    }
-    double a2[2];
-    bool ok[2];
-    geom::filter_length2_two(poly, polysize, p, q, a2, ok);
-    const int r0 = ok[0] ? geom::filter_decide(polysize, a2[0]) : -1;
-    const int r1 = ok[1] ? geom::filter_decide(polysize, a2[1]) : -1;
-    out[0] = r0 >= 0 ? r0 : poly_inside_exact(poly, polysize, p);
-    out[1] = r1 >= 0 ? r1 : poly_inside_exact(poly, polysize, q);
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------- ear clipping
 
-namespace {
-
-// The corner test of a candidate, fast form: the same answer as asking
-// poly_inside of the triangle at every other corner. The far test's range
-// check is made once per call (in_range) and its ball once per candidate; the
-// corners that are not far go through the filter two at a time. Every answer
-// is a pure function of its inputs, so the order of the questions does not
-// matter, only that any corner inside fails the candidate.
-bool holds_corner_fast(const Vector* poly, int n, const Vector* tri, int a, int b, int c, bool in_range) {
-    geom::far_sphere ball{};
-    if (in_range) ball = geom::far_ball(tri);
-    int pending = -1;
-    for (int j = 0; j < n; j++) {
-        if (j == a || j == b || j == c) continue;
-        if (in_range && geom::is_far(&ball, &poly[j])) continue;
-        if (pending < 0) {
-            pending = j;
-            continue;
-        }
-        int r[2];
-        inside_two_no_far(tri, 3, &poly[pending], &poly[j], r);
-        pending = -1;
-        if (r[0] || r[1]) return true;
-    }
-    if (pending >= 0) {
-        double a2;
-        const int f = geom::filter_length2(tri, 3, &poly[pending], &a2) ? geom::filter_decide(3, a2) : -1;
-        return (f >= 0 ? f : poly_inside_exact(tri, 3, &poly[pending])) != 0;
+bool cut_lanes_available(cut_lanes kind) {
+    switch (kind) {
+    case cut_lanes::portable:
+        return true;
+    case cut_lanes::sse2:
+#if defined(__SSE2__)
+        return true;
+#else
+        return false;
+#endif
+    case cut_lanes::avx2:
+#if ZOBRIX_AVX2_CUT
+        return __builtin_cpu_supports("avx2") != 0;
+#else
+        return false;
+#endif
     }
     return false;
 }
 
-template <int (*Inside)(const Vector*, int, const Vector*), bool Fast>
-int remove_triangle_with(Vector* poly, int* corner, int* polysize, int out[3]) {
-    const int n = *polysize;
-    if (n < 3) return 0;
-    if (n == 3) {
-        out[0] = corner[0];
-        out[1] = corner[1];
-        out[2] = corner[2];
-        *polysize = 0;
-        return 1;
+int remove_triangle_on(cut_lanes kind, Vector* poly, int* corner, int* polysize, int tri[3]) {
+    switch (kind) {
+    case cut_lanes::portable:
+        return geom::cut_ear<geom::lanes_portable, true>(poly, corner, polysize, tri);
+    case cut_lanes::sse2:
+        return geom::cut_ear<geom::lanes, true>(poly, corner, polysize, tri);
+    case cut_lanes::avx2:
+#if ZOBRIX_AVX2_CUT
+        if (cut_lanes_available(cut_lanes::avx2)) return remove_triangle_avx2(poly, corner, polysize, tri);
+#endif
+        break;
     }
-    Vector tri[3];
-    Vector center;
-    const bool in_range = Fast && geom::far_test_range(poly, n);
-    for (int i = 0; i < n; i++) {
-        const int a = i;
-        const int b = (i + 1) % n;
-        const int c = (i + 2) % n;
-        geom::copy(&tri[0], &poly[a]);
-        geom::copy(&tri[1], &poly[b]);
-        geom::copy(&tri[2], &poly[c]);
+    return geom::cut_ear<geom::lanes, true>(poly, corner, polysize, tri);
+}
 
-        geom::init(&center, 0.0f, 0.0f, 0.0f);
-        geom::add(&center, &center, &tri[0]);
-        geom::add(&center, &center, &tri[1]);
-        geom::add(&center, &center, &tri[2]);
-        geom::scale(&center, geom::one_third);
+namespace {
 
-        // Centroid test.
-        if (!Inside(poly, n, &center)) continue;
+using cut_function = int (*)(Vector*, int*, int*, int*);
 
-        // Corner test: no other corner (by index) inside the triangle.
-        bool holds_corner = false;
-        if (Fast) {
-            holds_corner = holds_corner_fast(poly, n, tri, a, b, c, in_range);
-        } else {
-            for (int j = 0; j < n; j++) {
-                if (j == a || j == b || j == c) continue;
-                if (Inside(tri, 3, &poly[j])) {
-                    holds_corner = true;
-                    break;
-                }
-            }
-        }
-        if (holds_corner) continue;
+int cut_on_lanes(Vector* poly, int* corner, int* polysize, int tri[3]) {
+    return geom::cut_ear<geom::lanes, true>(poly, corner, polysize, tri);
+}
 
-        // Cut: the ear's middle corner goes, the rest closes up.
-        out[0] = corner[a];
-        out[1] = corner[b];
-        out[2] = corner[c];
-        *polysize = n - 1;
-        for (int j = b; j <= n - 2; j++) {
-            geom::copy(&poly[j], &poly[j + 1]);
-            corner[j] = corner[j + 1];
-        }
-        return 1;
-    }
-    return 0;
+// The widest lanes this processor has; every choice makes the same cuts.
+cut_function widest_cut() {
+#if ZOBRIX_AVX2_CUT
+    if (cut_lanes_available(cut_lanes::avx2)) return remove_triangle_avx2;
+#endif
+    return cut_on_lanes;
 }
 
 }  // namespace
 
 int remove_triangle(Vector* poly, int* corner, int* polysize, int tri[3]) {
-    return remove_triangle_with<poly_inside, true>(poly, corner, polysize, tri);
+    static const cut_function chosen = widest_cut();
+    return chosen(poly, corner, polysize, tri);
 }
 
 int remove_triangle_exact(Vector* poly, int* corner, int* polysize, int tri[3]) {
-    return remove_triangle_with<poly_inside_exact, false>(poly, corner, polysize, tri);
+    return geom::cut_ear<geom::lanes, false>(poly, corner, polysize, tri);
 }

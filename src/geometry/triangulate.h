@@ -26,3 +26,16 @@ int remove_triangle(Vector* poly, int* corner, int* polysize, int tri[3]);
 // The same with poly_inside_exact for both tests: the reference that
 // remove_triangle must match corner for corner.
 int remove_triangle_exact(Vector* poly, int* corner, int* polysize, int tri[3]);
+
+// The kinds of lanes the filter can run on: two doubles as plain code (what
+// runs where nothing wider is known), two in an SSE2 register, four in an
+// AVX2 one. remove_triangle takes the widest the processor has; the others
+// are here so that the tests can hold each against the exact rules.
+enum class cut_lanes { portable, sse2, avx2 };
+
+// Whether this build and this processor have those lanes.
+bool cut_lanes_available(cut_lanes kind);
+
+// remove_triangle on the lanes given (the machine's two-lane form where they
+// are not available).
+int remove_triangle_on(cut_lanes kind, Vector* poly, int* corner, int* polysize, int tri[3]);
