@@ -160,7 +160,7 @@ dos_run run_stages_dos(const std::string& dir, const std::string& model)
     conversion c;
     EXPECT_TRUE(plan_conversion(&c, con, text.data, text.size, "m", "m.pol", 1 << 12));
     pipeline p{};
-    pipeline_start(&p, &c, 1);
+    pipeline_start(&p, &c, 1, kept_budget);
     pipeline_write_polygons(&p, &pol, con);
     pipeline_stop(&p);
     EXPECT_TRUE(output_close(&pol));

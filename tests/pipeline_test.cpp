@@ -132,6 +132,58 @@ TEST(Pipeline, EveryThreadCountGivesTheSameBytes)
     }
 }
 
+// The polygons kept from the polygon file's pieces, none, some (a budget
+// that holds a few pieces) or all, on one thread and on three: the same
+// files and console text.
+TEST(Pipeline, KeptPolygonsCutAsPolygonsReadAgain)
+{
+    const std::string model = edge_model(4, 3000);
+    const std::size_t piece = model.size() / 20;
+    auto run = [&](int threads, std::size_t limit, std::string* pol, std::string* raw, std::size_t* kept,
+                   std::size_t* pieces) {
+        std::FILE* con = std::tmpfile();
+        ASSERT_NE(con, nullptr);
+        conversion c;
+        ASSERT_TRUE(plan_conversion(&c, con, model.data(), model.size(), "m", "m.pol", piece));
+        *pieces = piece_count(&c);
+        ASSERT_GT(*pieces, 10u);
+        pipeline p{};
+        pipeline_start(&p, &c, threads, limit);
+        output o;
+        output_to_memory(&o, pol);
+        pipeline_write_polygons(&p, &o, con);
+        output_close(&o);
+        output t;
+        output_to_memory(&t, raw);
+        progress prog = start_progress(con, false);
+        pipeline_write_triangles(&p, &t, &prog);
+        output_close(&t);
+        pipeline_stop(&p);
+        *kept = p.kept_count;
+        std::string console = read_and_close(con);
+        pol->append(console);
+    };
+    std::string pol0, raw0;
+    std::size_t kept = 0, pieces = 0;
+    run(1, 0, &pol0, &raw0, &kept, &pieces);
+    EXPECT_EQ(kept, 0u);
+    ASSERT_NE(raw0.find("group"), std::string::npos);
+    for (int threads : {1, 3}) {
+        for (std::size_t limit : {4 * piece, kept_budget}) {
+            std::string pol, raw;
+            run(threads, limit, &pol, &raw, &kept, &pieces);
+            EXPECT_GT(kept, 0u) << threads << " threads, " << limit;
+            if (limit < kept_budget) {
+                EXPECT_LT(kept, pieces / 2) << "a budget of " << limit << " bytes";
+            } else {
+                EXPECT_EQ(kept, pieces);
+            }
+            EXPECT_TRUE(pol == pol0) << threads << " threads, " << limit;
+            EXPECT_TRUE(raw == raw0) << threads << " threads, " << limit;
+        }
+    }
+}
+
 // A full disk under either file, on one thread and with pieces in flight on
 // three: the failure is told once, at the end, as with one thread, and the
 // run ends (a worker left waiting would hang it). The full disk is /dev/full
@@ -190,10 +242,17 @@ TEST(Pipeline, PiecesPutTogetherAreTheWhole)
         polygon_chunk chunk;
         unsigned long long line_base = 0;
         for (std::size_t k = 0; k < piece_count(&c); ++k) {
-            format_piece(&c, k, &piece);
+            // Every other piece's polygons made with its text, from one
+            // reading of the model: the same polygons, the same text.
+            polygon_chunk with_text;
+            format_piece(&c, k, &piece, k % 2 ? &with_text : nullptr);
             pol->append(piece.text.buf.data(), piece.text.len);
             report_piece(&c, k, &piece, con, &line_base);
             piece_polygons(&c, k, &chunk);
+            if (k % 2) {
+                EXPECT_EQ(with_text.items, chunk.items) << bytes << " piece " << k;
+                EXPECT_EQ(with_text.names, chunk.names) << bytes << " piece " << k;
+            }
             for (int head : chunk.items)
                 all->items.push_back(head < 0 ? head - static_cast<int>(all->names.size()) : head);
             all->names.insert(all->names.end(), chunk.names.begin(), chunk.names.end());

@@ -80,7 +80,7 @@ TEST(StageHandover, TheMemoryRoadRunsOnlyForTheFileJustWritten)
     ASSERT_TRUE(plan_conversion(&c, con, model.data(), model.size(), "m", "m.pol", 1 << 12));
     // Its polygon file goes elsewhere: m.pol is the one written above.
     pipeline p{};
-    pipeline_start(&p, &c, 1);
+    pipeline_start(&p, &c, 1, kept_budget);
     std::string elsewhere;
     output sink;
     output_to_memory(&sink, &elsewhere);

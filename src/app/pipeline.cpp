@@ -1,17 +1,65 @@
 #include "app/pipeline.h"
 
 #include <new>
+#include <utility>
 #include <system_error>
 
 namespace {
 
-void make_job(const pipeline* p, std::size_t j, piece_slot* s)
+std::size_t chunk_bytes(const polygon_chunk* c)
 {
-    if (j < p->pieces) {
-        format_piece(p->conv, j, &s->polygons);
+    return c->items.capacity() * sizeof(int) + c->names.capacity() * sizeof(std::string_view);
+}
+
+// Piece k's part of the polygon file, with its polygons kept when the budget
+// has room for them.
+void make_polygon_job(pipeline* p, std::size_t k, piece_slot* s)
+{
+    bool keep;
+    {
+        std::lock_guard<std::mutex> held(p->lock);
+        keep = p->kept_as[k] == kept_state::none && p->kept_bytes < p->kept_limit;
+    }
+    if (!keep) {
+        format_piece(p->conv, k, &s->polygons, nullptr);
         return;
     }
-    piece_polygons(p->conv, j - p->pieces, &s->chunk);
+    polygon_chunk chunk;
+    format_piece(p->conv, k, &s->polygons, &chunk);
+    const std::size_t bytes = chunk_bytes(&chunk);
+    std::lock_guard<std::mutex> held(p->lock);
+    if (p->kept_as[k] == kept_state::none && p->kept_bytes + bytes <= p->kept_limit) {
+        p->kept[k] = std::move(chunk);
+        p->kept_as[k] = kept_state::kept;
+        p->kept_bytes += bytes;
+        ++p->kept_count;
+    }
+}
+
+// Piece k's polygons for its triangle job: the kept ones, or read again.
+void take_polygons(pipeline* p, std::size_t k, piece_slot* s)
+{
+    {
+        std::lock_guard<std::mutex> held(p->lock);
+        const bool kept = p->kept_as[k] == kept_state::kept;
+        p->kept_as[k] = kept_state::taken;
+        if (kept) {
+            p->kept_bytes -= chunk_bytes(&p->kept[k]);
+            std::swap(s->chunk, p->kept[k]);
+            p->kept[k] = polygon_chunk{};
+            return;
+        }
+    }
+    piece_polygons(p->conv, k, &s->chunk);
+}
+
+void make_job(pipeline* p, std::size_t j, piece_slot* s)
+{
+    if (j < p->pieces) {
+        make_polygon_job(p, j, s);
+        return;
+    }
+    take_polygons(p, j - p->pieces, s);
     polygon_source source;
     source_from_chunk(&source, &s->chunk, conversion_vertices(p->conv));
     output_to_buffer(&s->triangles);
@@ -73,7 +121,7 @@ void written(pipeline* p, piece_slot* s)
 
 }  // namespace
 
-int pipeline_start(pipeline* p, const conversion* c, int threads)
+int pipeline_start(pipeline* p, const conversion* c, int threads, std::size_t kept_limit)
 {
     p->conv = c;
     p->pieces = piece_count(c);
@@ -82,6 +130,11 @@ int pipeline_start(pipeline* p, const conversion* c, int threads)
     p->stopping = false;
     p->line_base = 0;
     p->short_faces = 0;
+    p->kept.assign(p->pieces, polygon_chunk{});
+    p->kept_as.assign(p->pieces, kept_state::none);
+    p->kept_bytes = 0;
+    p->kept_limit = kept_limit;
+    p->kept_count = 0;
     p->workers.clear();
     if (threads <= 1 || p->pieces <= 1) {
         p->slots.resize(1);

@@ -20,6 +20,11 @@
 // is started and each job is made when it is written; a thread that cannot
 // start leaves the work to those that did, or to the calling thread.
 //
+// A piece's polygons are made with its part of the polygon file, from the
+// same reading of the model text, and kept for its triangle job while the
+// kept ones fit in kept_budget; the pieces past it are read again when their
+// triangles are made. Either way the triangle job cuts the same polygons.
+//
 // A job that fails on a worker (no memory for its text) is handed to the
 // calling thread with its exception, which is thrown again where the job
 // would have been written: the caller tells it, as a failure of its own.
@@ -32,6 +37,16 @@ struct piece_slot {
     polygon_chunk chunk;     // a piece of the triangle file: its polygons,
     output triangles;        // its text
     triangle_report report;  // and what the console says of it
+};
+
+// The most memory the kept polygons of a run may take, in bytes.
+constexpr std::size_t kept_budget = std::size_t{24} << 20;
+
+// Where a piece's kept polygons stand.
+enum class kept_state : unsigned char {
+    none,   // not made yet, or not kept
+    kept,   // in pipeline::kept, for the triangle job
+    taken,  // the triangle job has begun: nothing is to be kept any more
 };
 
 struct pipeline {
@@ -47,11 +62,17 @@ struct pipeline {
     bool stopping;                    // the workers are to end
     unsigned long long line_base;     // for the conversion's messages
     unsigned long long short_faces;   // faces written with fewer corners than entries
+    std::vector<polygon_chunk> kept;  // per piece: its polygons, when kept
+    std::vector<kept_state> kept_as;  // per piece
+    std::size_t kept_bytes;           // what the kept polygons take
+    std::size_t kept_limit;           // and may take
+    std::size_t kept_count;           // how many pieces were kept
 };
 
 // Starts up to threads workers (none with one thread or one piece); the
-// ones that cannot start are done without. Returns how many started.
-int pipeline_start(pipeline* p, const conversion* c, int threads);
+// ones that cannot start are done without. The kept polygons take at most
+// kept_limit bytes (kept_budget for a run). Returns how many started.
+int pipeline_start(pipeline* p, const conversion* c, int threads, std::size_t kept_limit);
 
 // Writes the polygon file's pieces, with the conversion's console text.
 void pipeline_write_polygons(pipeline* p, output* out, std::FILE* con);

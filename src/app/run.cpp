@@ -66,7 +66,7 @@ int run_conversion(const run_files* files, const char* arg, const model_text* te
             std::fprintf(con, "Insufficient memory for vertices.\n");
             return 1;
         }
-        pipeline_start(p, c, threads);
+        pipeline_start(p, c, threads, kept_budget);
         pipeline_write_polygons(p, out, con);
         if (p->short_faces > 0)
             note_short_faces(stderr, files->model, p->short_faces);

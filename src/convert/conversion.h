@@ -71,8 +71,10 @@ struct piece_text {
     unsigned long long short_faces;       // faces with fewer corners than entries
 };
 
-// Formats piece k. Depends on nothing but the plan: any thread may call it.
-void format_piece(const conversion* c, std::size_t k, piece_text* out);
+// Formats piece k, and when chunk is given makes its polygons as
+// piece_polygons does, from the same reading of the model text. Depends on
+// nothing but the plan: any thread may call it.
+void format_piece(const conversion* c, std::size_t k, piece_text* out, polygon_chunk* chunk);
 
 // The console text of piece k, in order: "Working on" for each section it
 // starts and the faces it leaves out. *line_base carries the line number of

@@ -17,8 +17,11 @@ void write_face(const conversion* c, output* out, const std::vector<int>& corner
     *stop++ = ' ';
     output_commit(out, static_cast<std::size_t>(stop - p));
     const corner_table& t = c->vertex_text;
-    for (int v : corners)
-        output_write(out, t.text.data() + t.start[v], t.start[v + 1] - t.start[v]);
+    for (int v : corners) {
+        const std::size_t size = t.start[v + 1] - t.start[v];
+        copy_corner(output_space(out, size + corner_block), t.text.data() + t.start[v], size);
+        output_commit(out, size);
+    }
     output_write(out, "\n", 1);
 }
 
@@ -75,13 +78,17 @@ void walk_piece(const conversion* c, std::size_t k, piece_text* text, polygon_ch
 
 }  // namespace
 
-void format_piece(const conversion* c, std::size_t k, piece_text* out)
+void format_piece(const conversion* c, std::size_t k, piece_text* out, polygon_chunk* chunk)
 {
     output_to_buffer(&out->text);
     out->notes.clear();
     out->lines.clear();
     out->short_faces = 0;
-    walk_piece(c, k, out, nullptr);
+    if (chunk) {
+        chunk->items.clear();
+        chunk->names.clear();
+    }
+    walk_piece(c, k, out, chunk);
 }
 
 void piece_polygons(const conversion* c, std::size_t k, polygon_chunk* chunk)

@@ -12,7 +12,7 @@ std::size_t write_corner(char* out, const Vector* v)
 
 void make_corner_table(corner_table* t, const std::vector<Vector>& corners)
 {
-    t->text.resize(corners.size() * corner_text_max);
+    t->text.resize(corners.size() * corner_text_max + corner_block);
     t->start.assign(1, 0);
     char* p = t->text.data();
     for (const Vector& v : corners) {

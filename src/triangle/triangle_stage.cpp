@@ -11,11 +11,11 @@ namespace {
 void write_triangle_line(output* out, const polygon_item* p, int a, int b, int c)
 {
     std::size_t n = p->size[a] + p->size[b] + p->size[c] + 1;
-    char* at = output_space(out, n);
-    for (int k : {a, b, c}) {
-        std::memcpy(at, p->text[k], p->size[k]);
-        at += p->size[k];
-    }
+    // Each corner's text comes from a corner table or a buffer of its own,
+    // both with room for the block copy.
+    char* at = output_space(out, n + corner_block);
+    for (int k : {a, b, c})
+        at = copy_corner(at, p->text[k], p->size[k]);
     *at = '\n';
     output_commit(out, n);
 }

@@ -251,7 +251,7 @@ TEST(PipelineFaults, AThreadThatCannotStartLeavesTheSameBytes)
         if (failing > 0)
             plan_allocation_failure(failing, false);
         try {
-            *started = pipeline_start(&p, &c, threads);
+            *started = pipeline_start(&p, &c, threads, kept_budget);
         } catch (const std::bad_alloc&) {
             plan_no_failures();
             pipeline_stop(&p);
