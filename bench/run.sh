@@ -29,7 +29,10 @@
 # copying the model and ZOBRIX's two outputs into one file: the floor of
 # reading and writing that many bytes. Wall time is taken around each command; peak memory is the maximum
 # resident set size from /usr/bin/time -v. Every tool's triangle count is
-# checked against the number the generator computed.
+# checked against the number the generator computed. A model of awkward
+# faces (tools/odd_model.sh) is timed against the mixed one, per face; and
+# in the first round ZOBRIX also runs on seven threads, untimed, to check
+# that every thread count writes the same files.
 set -euo pipefail
 export LC_ALL=C
 
@@ -118,19 +121,21 @@ if [[ "$QUICK" == 1 ]]; then
 mixed_g1 50000 1 mixed all
 mixed_g1000 50000 1000 mixed all
 triangles_g50 100000 50 triangles all
-mixed8x_g50 400000 50 mixed large"
+mixed8x_g50 400000 50 mixed large
+odd 20000 1 odd odd"
     tag=quick
 else
     model_table="mixed_g50 1000000 50 mixed all
 mixed_g1 1000000 1 mixed group
 mixed_g1000 1000000 1000 mixed group
 triangles_g50 2000000 50 triangles all
-mixed8x_g50 8000000 50 mixed large"
+mixed8x_g50 8000000 50 mixed large
+odd 200000 1 odd odd"
     tag=full
 fi
 
-generator_sum=$(sha1sum "$repo/bench/make_model.cpp" | cut -d' ' -f1)
-model_list="$work/models.$tag.txt"  # name bytes expected_triangles groups
+generator_sum=$(cat "$repo/bench/make_model.cpp" "$repo/tools/odd_model.sh" | sha1sum | cut -d' ' -f1)
+model_list="$work/models.$tag.txt"  # name bytes expected_triangles groups faces
 : >"$model_list"
 while read -r name faces groups mix _; do
     base="$models/$tag-$name"
@@ -138,12 +143,19 @@ while read -r name faces groups mix _; do
     # Generated once; made again only when the settings or the generator change.
     if [[ ! -f "$base.obj" || ! -f "$base.info" || "$(sed -n 1p "$base.info")" != "$key" ]]; then
         echo "generating $tag-$name ($faces faces, $groups groups, $mix) ..."
-        stats=$("$bin/make_model" "$base.obj" "$faces" "$groups" "$mix" "$SEED")
+        if [[ $mix == odd ]]; then
+            # Awkward faces (tools/odd_model.sh): the triangles are not known
+            # in advance, so their count is not checked (0 below).
+            bash "$repo/tools/odd_model.sh" "$faces" "$SEED" >"$base.obj"
+            stats="faces $faces corners - triangles 0 vertices - groups 1"
+        else
+            stats=$("$bin/make_model" "$base.obj" "$faces" "$groups" "$mix" "$SEED")
+        fi
         printf '%s\n%s\n' "$key" "$stats" >"$base.info"
     fi
     stats=$(sed -n 2p "$base.info")
     read -r _ _ _ _ _ triangles _ _ _ seen <<<"$stats"
-    echo "$name $(stat -c %s "$base.obj") $triangles $seen" >>"$model_list"
+    echo "$name $(stat -c %s "$base.obj") $triangles $seen $faces" >>"$model_list"
 done <<<"$model_table"
 
 # Freshly written models go to disk first, then every model is read once so
@@ -194,9 +206,10 @@ run_tool() {
     local obj="$models/$tag-$name.obj"
     [[ -z "${skip[$tool:$name]:-}" ]] || return 0
     case $tool in
-        zobrix | zobrix1 | baseline)
+        zobrix | zobrix1 | zobrix7 | baseline)
             local raw="$models/$tag-$name.raw" threads="" command=$zobrix
             [[ $tool != zobrix1 ]] || threads=1
+            [[ $tool != zobrix7 ]] || threads=7
             [[ $tool != baseline ]] || command=$baseline
             rm -f "$raw" "$models/$tag-$name.pol"
             if ! ZOBRIX_THREADS=$threads measure "$tool" "$name" "$run" "$models" "$command" "$tag-$name"; then
@@ -257,6 +270,7 @@ for ((run = 1; run <= RUNS; run++)); do
         case $which in
             all) tools="zobrix zobrix1 tinyobj assimp cat" ;;
             large) tools="zobrix zobrix1 cat" ;;
+            odd) tools="zobrix zobrix1" ;;
             *) tools="zobrix tinyobj cat"
                [[ "$ASSIMP_ON_ALL" == 1 ]] && tools="zobrix tinyobj assimp cat" ;;
         esac
@@ -265,6 +279,9 @@ for ((run = 1; run <= RUNS; run++)); do
         if [[ -n "$baseline" ]]; then
             if ((run % 2)); then tools=${tools/zobrix /zobrix baseline }; else tools=${tools/zobrix /baseline zobrix }; fi
         fi
+        # Seven threads, on more than this machine has, in the first round
+        # only: not timed, but its files must be the same.
+        ((run > 1)) || tools="$tools zobrix7"
         for tool in $tools; do
             [[ "$tool" != zobrix* || -n "$zobrix" ]] || continue
             run_tool "$tool" "$name" "$run"
@@ -279,7 +296,7 @@ echo "zobrix: ${zobrix:-not built}; hardware threads: $(nproc)"
 [[ -z "$baseline" ]] || echo "baseline: $baseline"
 echo "load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg)"
 awk -v order="zobrix baseline zobrix1 tinyobj assimp cat" -v runs="$RUNS" '
-    FILENAME == ARGV[1] { bytes[$1] = $2; expected[$1] = $3; groups[$1] = $4; models[++nm] = $1; next }
+    FILENAME == ARGV[1] { bytes[$1] = $2; expected[$1] = $3; groups[$1] = $4; faces[$1] = $5; models[++nm] = $1; next }
     FILENAME == ARGV[2] { got[$1, $2] = $3; glines[$1, $2] = $4; next }
     $6 == 0 {
         key = $1 SUBSEP $2
@@ -338,6 +355,7 @@ awk -v order="zobrix baseline zobrix1 tinyobj assimp cat" -v runs="$RUNS" '
                 if (!n[key]) continue
                 w = median(key, 0); c = median(key, 1); peak = rss[key] / 1024
                 if (tool == "cat") tri = "-"
+                else if (((tool, name) in got) && expected[name] == 0) tri = got[tool, name] " (not known in advance)"
                 else if ((tool, name) in got) {
                     g = got[tool, name]; e = expected[name]
                     tri = g "/" e (g < e ? " SHORT" : g > e ? " OVER" : " ok")
@@ -357,9 +375,10 @@ awk -v order="zobrix baseline zobrix1 tinyobj assimp cat" -v runs="$RUNS" '
         print ""
         print "| figure (paired medians of wall times) | measured | target | |"
         print "|---|---|---|---|"
-        target("ZOBRIX / tinyobjloader harness", paired("zobrix", "tinyobj", "mixed_g50"), 0.167, "")
-        target("ZOBRIX / assimp to ASCII STL", paired("zobrix", "assimp", "mixed_g50"), 0.033, "")
-        target("ZOBRIX / cat of model and both outputs", paired("zobrix", "cat", "mixed_g50"), 2.0, "")
+        target("ZOBRIX / tinyobjloader harness", paired("zobrix", "tinyobj", "mixed_g50"), 0.125, "")
+        target("ZOBRIX / assimp to ASCII STL", paired("zobrix", "assimp", "mixed_g50"), 0.025, "")
+        target("ZOBRIX / cat of model and both outputs, mixed_g50", paired("zobrix", "cat", "mixed_g50"), 1.5, "")
+        target("ZOBRIX / cat of model and both outputs, mixed8x_g50", paired("zobrix", "cat", "mixed8x_g50"), 1.5, "")
         target("1,000 groups / 1 group", paired_models("zobrix", "mixed_g1000", "zobrix", "mixed_g1"), 1.1, "")
         for (m = 1; m <= nm; m++) {
             name = models[m]
@@ -369,6 +388,14 @@ awk -v order="zobrix baseline zobrix1 tinyobj assimp cat" -v runs="$RUNS" '
                    n[zk] ? rss[zk] / 1024 - bytes[name] / 1048576 : 0, 64, "")
         }
         target("2 threads / 1 thread", paired("zobrix", "zobrix1", "mixed_g50"), 0.6, "")
+        # The awkward model against the normal one, wall time per face, both
+        # on every core and on one thread.
+        if (faces["odd"] > 0 && faces["mixed_g50"] > 0) {
+            per = faces["mixed_g50"] / faces["odd"]
+            target("odd model / mixed_g50, time per face", paired_models("zobrix", "odd", "zobrix", "mixed_g50") * per, 1.5, "")
+            target("odd model / mixed_g50, time per face, 1 thread",
+                   paired_models("zobrix1", "odd", "zobrix1", "mixed_g50") * per, 1.5, "")
+        }
         for (m = 1; m <= nm; m++)
             if (n["baseline" SUBSEP models[m]])
                 target(sprintf("ZOBRIX / baseline build, %s", models[m]), paired("zobrix", "baseline", models[m]), 1.03, "")
@@ -388,7 +415,7 @@ awk -v order="zobrix baseline zobrix1 tinyobj assimp cat" -v runs="$RUNS" '
                 tool = tools[t]
                 if (!((tool, name) in got)) continue
                 g = got[tool, name]; e = expected[name]
-                if (g != e) {
+                if (e > 0 && g != e) {
                     bad = 1
                     printf "%s on %s: %d of %d triangles (%s by %d, %.1f%%)\n", tool, name, g, e,
                            g < e ? "short" : "over", g < e ? e - g : g - e, 100 * (g - e) / e

@@ -116,6 +116,13 @@ inline filter_offsets<L> checked_offsets(L x, L y, L z, filter_sums<L>* s) {
     return {x, y, z, n};
 }
 
+// The same without the checks, for offsets that are checked where they
+// stand in another edge.
+template <class L>
+inline filter_offsets<L> unchecked_offsets(L x, L y, L z) {
+    return {x, y, z, x * x + y * y + z * z};
+}
+
 // The offsets of the points pts[k] from one corner p, a point per lane.
 template <class L>
 inline filter_offsets<L> offsets_from(const Vector* const* pts, const Vector* p, filter_sums<L>* s) {
@@ -167,7 +174,8 @@ inline __attribute__((always_inline)) void add_edge_terms(const filter_offsets<L
 // One point, L::width edges at a time, edge i in lane i % width. Edge i runs
 // from offset i to offset i + 1, offset 0 closing the outline; the lanes past
 // the last edge hold an edge from offset 0 to itself, whose cross product is
-// zero, so they add nothing. A nonzero corners is the count known in advance
+// zero, so they add nothing. Every offset is the start of some edge, so only
+// the starts are checked. A nonzero corners is the count known in advance
 // (the triangles of the corner test): the same arithmetic, unrolled. False
 // when an edge is left to the exact rules.
 template <class L, int corners>
@@ -209,7 +217,7 @@ bool filter_length2_edges(const Vector* poly, int size, const Vector* v, double*
         lanes_load(&by, oy + 1);
         lanes_load(&bz, oz + 1);
         const filter_offsets<L> a = checked_offsets(ax, ay, az, &s);
-        const filter_offsets<L> b = checked_offsets(bx, by, bz, &s);
+        const filter_offsets<L> b = unchecked_offsets(bx, by, bz);
         add_edge_terms(a, b, &s);
         ox[0] = ox[width];
         oy[0] = oy[width];
