@@ -147,7 +147,7 @@ while read -r name faces groups mix _; do
             # Awkward faces (tools/odd_model.sh): the triangles are not known
             # in advance, so their count is not checked (0 below).
             bash "$repo/tools/odd_model.sh" "$faces" "$SEED" >"$base.obj"
-            stats="faces $faces corners - triangles 0 vertices - groups 1"
+            stats="faces $faces corners - triangles 0 vertices - groups $(grep -c '^g ' "$base.obj")"
         else
             stats=$("$bin/make_model" "$base.obj" "$faces" "$groups" "$mix" "$SEED")
         fi

@@ -310,6 +310,8 @@ TEST(FilterLanes, PortableLanesGiveTheBitsOfTheMachineLanes) {
                 {"and not", geom::lanes_and_not(x, y), geom::lanes_and_not(px, py), false},
                 {"select", geom::lanes_select(geom::lanes_lt(x, y), x, y),
                  geom::lanes_select(geom::lanes_lt(px, py), px, py), false},
+                {"max", geom::lanes_max(x, y), geom::lanes_max(px, py), false},
+                {"min", geom::lanes_min(x, y), geom::lanes_min(px, py), false},
                 {"atan", geom::atan_unit(x), geom::atan_unit(px), true},
                 {"angle over", geom::approx_angle_over(x, y), geom::approx_angle_over(px, py), true},
             };

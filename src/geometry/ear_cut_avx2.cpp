@@ -49,6 +49,8 @@ inline lanes_avx2 lanes_gt(lanes_avx2 a, lanes_avx2 b) { return {_mm256_cmp_pd(a
 inline lanes_avx2 lanes_eq(lanes_avx2 a, lanes_avx2 b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_EQ_OQ)}; }
 inline lanes_avx2 lanes_ne(lanes_avx2 a, lanes_avx2 b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_NEQ_UQ)}; }
 inline lanes_avx2 lanes_nle(lanes_avx2 a, lanes_avx2 b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_NLE_US)}; }
+inline lanes_avx2 lanes_max(lanes_avx2 a, lanes_avx2 b) { return {_mm256_max_pd(a.v, b.v)}; }
+inline lanes_avx2 lanes_min(lanes_avx2 a, lanes_avx2 b) { return {_mm256_min_pd(a.v, b.v)}; }
 
 inline lanes_avx2 lanes_and(lanes_avx2 a, lanes_avx2 b) { return {_mm256_and_pd(a.v, b.v)}; }
 inline lanes_avx2 lanes_or(lanes_avx2 a, lanes_avx2 b) { return {_mm256_or_pd(a.v, b.v)}; }

@@ -62,6 +62,15 @@ inline lanes_portable lanes_nle(lanes_portable a, lanes_portable b) {
     return {lane_mask(!(a.lo <= b.lo)), lane_mask(!(a.hi <= b.hi))};
 }
 
+// a > b ? a : b and a < b ? a : b: b where either is NaN, and where the two
+// are equal.
+inline lanes_portable lanes_max(lanes_portable a, lanes_portable b) {
+    return {a.lo > b.lo ? a.lo : b.lo, a.hi > b.hi ? a.hi : b.hi};
+}
+inline lanes_portable lanes_min(lanes_portable a, lanes_portable b) {
+    return {a.lo < b.lo ? a.lo : b.lo, a.hi < b.hi ? a.hi : b.hi};
+}
+
 inline lanes_portable lanes_and(lanes_portable a, lanes_portable b) {
     return {lane_from_bits(lane_bits(a.lo) & lane_bits(b.lo)), lane_from_bits(lane_bits(a.hi) & lane_bits(b.hi))};
 }
@@ -107,6 +116,8 @@ inline lanes_sse2 lanes_gt(lanes_sse2 a, lanes_sse2 b) { return {_mm_cmpgt_pd(a.
 inline lanes_sse2 lanes_eq(lanes_sse2 a, lanes_sse2 b) { return {_mm_cmpeq_pd(a.v, b.v)}; }
 inline lanes_sse2 lanes_ne(lanes_sse2 a, lanes_sse2 b) { return {_mm_cmpneq_pd(a.v, b.v)}; }
 inline lanes_sse2 lanes_nle(lanes_sse2 a, lanes_sse2 b) { return {_mm_cmpnle_pd(a.v, b.v)}; }
+inline lanes_sse2 lanes_max(lanes_sse2 a, lanes_sse2 b) { return {_mm_max_pd(a.v, b.v)}; }
+inline lanes_sse2 lanes_min(lanes_sse2 a, lanes_sse2 b) { return {_mm_min_pd(a.v, b.v)}; }
 
 inline lanes_sse2 lanes_and(lanes_sse2 a, lanes_sse2 b) { return {_mm_and_pd(a.v, b.v)}; }
 inline lanes_sse2 lanes_or(lanes_sse2 a, lanes_sse2 b) { return {_mm_or_pd(a.v, b.v)}; }

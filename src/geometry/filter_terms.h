@@ -72,8 +72,10 @@ template <class L>
 inline L approx_angle_over(L s, L d) {
     const L ad = lanes_abs(d);
     const L s_big = lanes_gt(s, ad);
-    const L mx = lanes_select(s_big, s, ad);
-    const L mn = lanes_select(s_big, ad, s);
+    // The larger and the smaller of the two (equal, they are the same
+    // number; a NaN comes only from offsets the checks have marked).
+    const L mx = lanes_max(s, ad);
+    const L mn = lanes_min(s, ad);
     const L inv = lanes_splat<L>(1.0) / (s * mx);
     const L p = atan_unit(mn * s * inv);  // atan(mn / mx)
     const L a = lanes_select(s_big, lanes_splat<L>(half_pi_double) - p, p);
