@@ -728,6 +728,26 @@ double proven_far_distance() {
     return 1 / std::sin(half_angle);
 }
 
+// The far test's range, taken on floats: the same answers as the bound on
+// their values in double, at the bound and past it, in any coordinate of
+// any corner.
+TEST(InsideFilterBounds, FarTestRangeIsTheBoundOnTheValues) {
+    const float top = geom::far_max_float;
+    const float past = std::nextafter(top, kInf);
+    const float values[] = {0.0f, 1.0f, top, -top, past, -past, kInf, -kInf, kNaN, 1e-30f};
+    for (float x : values) {
+        const bool want = std::fabs(static_cast<double>(x)) <= geom::far_max_coord;
+        for (int corner = 0; corner < 3; corner++) {
+            for (int axis = 0; axis < 3; axis++) {
+                Vector tri[3] = {vec(1, 2, 3), vec(-4, 5, 6), vec(7, -8, 9)};
+                float* at[3] = {&tri[corner].x, &tri[corner].y, &tri[corner].z};
+                *at[axis] = x;
+                EXPECT_EQ(geom::far_test_range(tri, 3), want) << x << " at corner " << corner << ", axis " << axis;
+            }
+        }
+    }
+}
+
 TEST(InsideFilterBounds, FarFromATriangleOnlyWhereTheGeometryProvesIt) {
     // Around triangles of all shapes (thin, degenerate, repeated corners), in
     // every direction and at the ends of the far test's scale range, points

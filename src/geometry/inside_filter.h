@@ -8,7 +8,9 @@
 // told in inside_filter.cpp.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "geometry/rounding_fence.h"
 #include "geometry/vector.h"
@@ -106,14 +108,22 @@ inline constexpr double far_max_coord = 1e14;
 inline constexpr double far_min_dist2 = 1e-10;
 inline constexpr double far_ratio2 = 4.5;
 
+// The largest float not above far_max_coord: a float is at most
+// far_max_coord in size exactly when it is at most this.
+inline constexpr float far_max_float = 99999991988224.0f;
+static_assert(static_cast<double>(far_max_float) <= far_max_coord &&
+              static_cast<double>(std::bit_cast<float>(std::bit_cast<std::uint32_t>(far_max_float) + 1)) >
+                  far_max_coord);
+
 // Every coordinate finite and at most far_max_coord in size (NaN fails).
+// Every corner is looked at, without an early way out, so that the compiler
+// can take several at a time.
 inline bool far_test_range(const Vector* p, int n) {
-    for (int i = 0; i < n; i++) {
-        if (!(std::fabs(p[i].x) <= far_max_coord && std::fabs(p[i].y) <= far_max_coord &&
-              std::fabs(p[i].z) <= far_max_coord))
-            return false;
-    }
-    return true;
+    bool in = true;
+    for (int i = 0; i < n; i++)
+        in &= std::fabs(p[i].x) <= far_max_float && std::fabs(p[i].y) <= far_max_float &&
+              std::fabs(p[i].z) <= far_max_float;
+    return in;
 }
 
 // The centre m (the centroid, in double) of a triangle and far_ratio2 R^2.
