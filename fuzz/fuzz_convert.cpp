@@ -206,7 +206,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool converted = plan_conversion(&c, con.file, text, size, "fuzz", "fuzz.pol", 1 + size % 97);
     if (converted) {
         pipeline p{};
-        pipeline_start(&p, &c, 1);
+        pipeline_start(&p, &c, 1, kept_budget);
         pipeline_write_polygons(&p, &out, con.file);
         pipeline_stop(&p);
     }
