@@ -17,10 +17,7 @@ namespace geom {
 // poly_inside: the filter, and the exact rules where it is not certain.
 template <class L>
 inline int inside_filtered(const Vector* poly, int polysize, const Vector* v) {
-    if (polysize <= 0) return 0;  // the exact rules run no edge: length 0
-    if (polysize == 3 && far_from_triangle(poly, v)) return 0;
-    double a2;
-    const int r = filter_length2_edges<L, 0>(poly, polysize, v, &a2) ? filter_decide(polysize, a2) : -1;
+    const int r = filter_answer<L>(poly, polysize, v);
     return r >= 0 ? r : poly_inside_exact(poly, polysize, v);
 }
 

@@ -260,4 +260,14 @@ void filter_length2_points(const Vector* poly, int size, const Vector* const* pt
     for (int k = 0; k < width; k++) ok[k] = (m >> k & 1) == 0;
 }
 
+// poly_inside_filter on lanes L: 1 or 0 when the filter is certain of the
+// exact rules' answer, -1 when it leaves the decision to them.
+template <class L>
+inline int filter_answer(const Vector* poly, int polysize, const Vector* v) {
+    if (polysize <= 0) return 0;  // the exact rules run no edge: length 0
+    if (polysize == 3 && far_from_triangle(poly, v)) return 0;
+    double a2;
+    return filter_length2_edges<L, 0>(poly, polysize, v, &a2) ? filter_decide(polysize, a2) : -1;
+}
+
 }  // namespace geom

@@ -93,9 +93,5 @@ void filter_length2_two_portable(const Vector* poly, int polysize, const Vector*
 }  // namespace geom
 
 int poly_inside_filter(const Vector* poly, int polysize, const Vector* v) {
-    if (polysize <= 0) return 0;  // the exact rules run no edge: length 0
-    if (polysize == 3 && geom::far_from_triangle(poly, v)) return 0;
-    double a2;
-    if (!geom::filter_length2(poly, polysize, v, &a2)) return -1;
-    return geom::filter_decide(polysize, a2);
+    return geom::filter_answer<geom::lanes>(poly, polysize, v);
 }
