@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -166,6 +167,52 @@ TEST(Command, BigFacesAndDigitNamesKeepTheirPlace)
     EXPECT_EQ(lines, 4u + 15u + 2u);
     EXPECT_NE(raw.find("after\n2.000000 4.000000 0.000000 1.000000 1.000000 0.000000 0.000000 0.000000 0.000000 \n"),
               std::string::npos);
+}
+
+// Corners whose text is longer than the block both files copy a corner in
+// (huge coordinates print every integer digit), beside short ones: each
+// corner's text is written whole, in both files, on every thread count.
+TEST(Command, LongCornerTextsAreWrittenWhole)
+{
+    const std::string big = "99999998430674944.000000";  // 1e17 as a float, with %f
+    const std::string model = "v 1e17 -1e17 0\nv 0 0 0\nv -1e17 -1e17 0\nv 0 1e17 1e17\ng a\nf 1/ 2/ 3/ 4/\n";
+    const std::string c1 = big + " -" + big + " 0.000000 ";
+    const std::string c2 = "0.000000 0.000000 0.000000 ";
+    const std::string c3 = "-" + big + " -" + big + " 0.000000 ";
+    const std::string c4 = "0.000000 " + big + " " + big + " ";
+    for (const char* threads : {"1", "2"}) {
+        std::string dir = make_temp_dir();
+        write_file(dir + "/m.obj", model);
+        setenv("ZOBRIX_THREADS", threads, 1);
+        command_result r = run_command(dir, {"m"});
+        unsetenv("ZOBRIX_THREADS");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(read_file(dir + "/m.pol"), "a\n4 " + c1 + c2 + c3 + c4 + "\n") << threads;
+        const std::string raw = read_file(dir + "/m.raw");
+        EXPECT_EQ(raw.substr(0, 2), "a\n") << threads;
+        // Every triangle line is three of the corners' texts, whole.
+        std::size_t at = 2, lines = 0;
+        while (at < raw.size()) {
+            std::size_t end = raw.find('\n', at);
+            ASSERT_NE(end, std::string::npos);
+            std::string line = raw.substr(at, end - at);
+            for (int k = 0; k < 3; ++k) {
+                bool found = false;
+                for (const std::string* c : {&c1, &c2, &c3, &c4}) {
+                    if (line.compare(0, c->size(), *c) == 0) {
+                        line.erase(0, c->size());
+                        found = true;
+                        break;
+                    }
+                }
+                ASSERT_TRUE(found) << threads << ": " << raw.substr(at, end - at);
+            }
+            EXPECT_TRUE(line.empty()) << threads;
+            ++lines;
+            at = end + 1;
+        }
+        EXPECT_GT(lines, 0u) << threads;
+    }
 }
 
 TEST(Command, ExampleModelConvertsAsRecorded)
