@@ -28,7 +28,7 @@ struct point {
 };
 
 struct triangle {
-    int a, b, c;  // corner numbers into the polygon given
+    int a, b, c;  // corner numbers into the polygon (or the mesh's corners) given
 };
 
 // The triangles the command cuts this polygon into, in its order: each
@@ -39,6 +39,23 @@ struct triangle {
 // n - 2 triangles.
 ZOBRIX_API std::vector<triangle> cut_polygon(std::span<const point> corners);
 
+// A mesh's faces cut as cut_polygon cuts each one, on every core. vertices
+// holds the positions; face_sizes the corner count of each face, in order;
+// corners every face's vertex numbers (from 0), face after face. Each
+// triangle's three numbers index corners itself, not the vertices, so that
+// a caller finds every corner's vertex, texture coordinate and normal in
+// its own lists. The triangles come face by face, in the faces' order, each
+// face's as cut_polygon gives them. With fan_leftovers, a face that the cut
+// cannot use up (corners on a line, repeated corners, some twisted faces)
+// also gets the corners left over as a fan from the first of them, so that
+// every face of n >= 3 corners gives n - 2 triangles; without it such a face
+// gives only the triangles cut. Throws std::invalid_argument when a face
+// size is negative, the sizes do not add up to corners.size(), or a corner
+// names no vertex; std::bad_alloc when memory runs out. The caller's
+// floating-point environment is kept, as by cut_polygon.
+ZOBRIX_API std::vector<triangle> cut_faces(std::span<const point> vertices, std::span<const int> face_sizes,
+                                           std::span<const int> corners, bool fan_leftovers = true);
+
 // Whether p lies inside the polygon: its angle sum seen from p exceeds pi,
 // as the cutter decides it.
 ZOBRIX_API bool inside_polygon(std::span<const point> polygon, const point& p);
@@ -47,6 +64,13 @@ ZOBRIX_API bool inside_polygon(std::span<const point> polygon, const point& p);
 // empty triangle_file: the default name); console text to `console`; the
 // exit status.
 ZOBRIX_API int convert(const std::string& model, const std::string& triangle_file, std::FILE* console);
+
+// zobrix-triangulate's whole run, as `zobrix-triangulate model [output]`
+// does it (an empty output: the default name, model_tri.obj; "-": standard
+// output), with --only-cut when only_cut is set; console text to `console`
+// (null: none); the exit status.
+ZOBRIX_API int triangulate_obj(const std::string& model, const std::string& output, std::FILE* console,
+                               bool only_cut = false);
 
 // The library's version, "1.3.0" say.
 ZOBRIX_API const char* version();

@@ -32,12 +32,6 @@ namespace {
 // is refused.
 const char* const header_mark = "# zobrix-import";
 
-// "1 face", "2 faces".
-std::string counted(unsigned long long n, const char* one, const char* many)
-{
-    return std::string(decimal(n).text) + " " + (n == 1 ? one : many);
-}
-
 int fail(const char* format, const std::string& name)
 {
     std::printf(format, name.c_str());

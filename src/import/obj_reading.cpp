@@ -2,10 +2,9 @@
 
 #include "import/group_word.h"
 #include "text/decimal_text.h"
-#include "text/float_text.h"
+#include "text/obj_statement.h"
 #include "text/words.h"
 
-#include <climits>
 #include <string_view>
 
 namespace {
@@ -47,28 +46,6 @@ int name_index(name_table* t, std::string_view name)
     return i;
 }
 
-// A comment starts with "#" at the start of a word and runs to the end of
-// the line; a "#" inside a word ("part#2") is part of it.
-std::string_view without_comment(std::string_view line)
-{
-    for (std::size_t i = 0; i < line.size(); ++i)
-        if (line[i] == '#' && (i == 0 || is_blank_space(line[i - 1])))
-            return line.substr(0, i);
-    return line;
-}
-
-// What a quoted word looks like in a message: control characters shown as "?".
-std::string shown(std::string_view word)
-{
-    std::string s(word.substr(0, 40));
-    for (char& c : s)
-        if (static_cast<unsigned char>(c) < ' ' || c == 0x7f)
-            c = '?';
-    if (word.size() > 40)
-        s += "...";
-    return s;
-}
-
 struct reading {
     obj_model* m;
     int group;   // the group faces go to, -1 before any named one
@@ -79,69 +56,21 @@ struct reading {
 void read_vertex(reading* r, std::string_view rest, unsigned long long line)
 {
     obj_model* m = r->m;
-    std::size_t at = 0;
     std::string_view xyz[3];
-    bool good = true;
-    for (std::string_view& w : xyz) {
-        w = word_at(rest, at, &at);
-        float value;
-        // The dialect reads each number with the same conversion: a word it
-        // takes whole reads back as the very same float.
-        if (w.empty() || read_float(w.data(), w.data() + w.size(), &value) != w.size()) {
-            good = false;
-            break;
-        }
-    }
+    std::string_view which;
+    const bool good = vertex_words(rest, xyz, &which);
     if (good) {
         m->vertex_text.append(xyz[0]).append(" ").append(xyz[1]).append(" ").append(xyz[2]);
     } else {
         ++m->left_out[left_bad_vertex];
-        std::string why = xyz[0].empty() || xyz[1].empty() || xyz[2].empty()
-                              ? std::string("has fewer than three coordinates")
-                              : "has a coordinate that is not a number";
-        for (std::string_view w : xyz)
-            if (!w.empty()) {
-                float value;
-                if (read_float(w.data(), w.data() + w.size(), &value) != w.size()) {
-                    why = "has the coordinate '" + shown(w) + "', which is not a number";
-                    break;
-                }
-            }
+        std::string why = which.empty() ? std::string("has fewer than three coordinates")
+                                        : "has the coordinate '" + shown_word(which) + "', which is not a number";
         add_problem(&m->problems, line,
                     "vertex " + std::string(decimal(vertex_count(m) + 1).text) + " " + why +
                         "; faces that use it are left out.");
     }
     m->vertex_bad.push_back(good ? 0 : 1);
     m->vertex_start.push_back(m->vertex_text.size());
-}
-
-// The vertex number of a face entry ("v", "v/vt", "v//vn", "v/vt/vn") as an
-// index from 0, negative numbers counting back from the vertices read so far.
-// A number past the vertices read so far is kept as it is, to be checked
-// once the file is read. False when the entry names no vertex.
-bool entry_vertex(std::string_view entry, long long vertices_so_far, long long* index)
-{
-    std::size_t slash = entry.find('/');
-    std::string_view number = entry.substr(0, slash);
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < number.size() && (number[i] == '-' || number[i] == '+'))
-        negative = number[i++] == '-';
-    if (i == number.size())
-        return false;
-    long long value = 0;
-    for (; i < number.size(); ++i) {
-        char c = number[i];
-        if (c < '0' || c > '9')
-            return false;
-        // Past INT_MAX a number is out of range however it goes on.
-        if (value <= INT_MAX)
-            value = value * 10 + (c - '0');
-    }
-    if (value == 0 || value > INT_MAX)
-        return false;
-    *index = negative ? vertices_so_far - value : value - 1;
-    return *index >= 0;
 }
 
 void read_face(reading* r, std::string_view rest, unsigned long long line)
@@ -159,7 +88,7 @@ void read_face(reading* r, std::string_view rest, unsigned long long line)
         if (!entry_vertex(entry, so_far, &index)) {
             ++m->left_out[left_bad_face];
             add_problem(&m->problems, line,
-                        "face entry '" + shown(entry) + "' names no vertex; face left out.");
+                        "face entry '" + shown_word(entry) + "' names no vertex; face left out.");
             return;
         }
         r->face.push_back(static_cast<int>(index));
@@ -204,20 +133,6 @@ void read_statement(reading* r, std::string_view line_text, unsigned long long l
     } else {
         ++m->left_out[kind_of_keyword(keyword)];
     }
-}
-
-// A line ending in a backslash goes on in the next line.
-bool continues(std::string_view line)
-{
-    std::size_t end = line.size();
-    while (end > 0 && is_blank_space(line[end - 1]))
-        --end;
-    return end > 0 && line[end - 1] == '\\';
-}
-
-std::string_view before_backslash(std::string_view line)
-{
-    return line.substr(0, line.rfind('\\'));
 }
 
 // Closes the faces: a face naming a vertex beyond the last, or one whose

@@ -16,6 +16,7 @@ void output_init(output* o, int fd, std::string* sink, bool crlf)
     o->crlf = crlf;
     o->failed = false;
     o->grow = false;
+    o->borrowed = false;
 }
 
 void write_out(output* o, const char* p, std::size_t n)
@@ -59,6 +60,13 @@ bool output_open(output* o, const char* name, bool crlf)
     return true;
 }
 
+void output_to_descriptor(output* o, int fd)
+{
+    o->file = replacing_file{};
+    output_init(o, fd, nullptr, false);
+    o->borrowed = true;
+}
+
 void output_to_memory(output* o, std::string* sink, bool crlf)
 {
     o->file = replacing_file{};
@@ -75,6 +83,7 @@ void output_to_buffer(output* o)
     o->crlf = false;
     o->failed = false;
     o->grow = true;
+    o->borrowed = false;
 }
 
 void output_write_block(output* o, const char* p, std::size_t n)
@@ -115,7 +124,7 @@ bool output_close_aside(output* o)
     // holding up the rename.
     if (o->fd >= 0 && o->file.existed && !o->file.temp.empty())
         file_start_writeback(o->fd);
-    if (o->fd >= 0 && !file_close(o->fd))
+    if (o->fd >= 0 && !o->borrowed && !file_close(o->fd))
         o->failed = true;
     o->fd = -1;
     o->buf.clear();
@@ -137,7 +146,7 @@ bool output_place(output* o)
 
 void output_discard(output* o)
 {
-    if (o->fd >= 0)
+    if (o->fd >= 0 && !o->borrowed)
         file_close(o->fd);
     o->fd = -1;
     o->len = 0;

@@ -20,11 +20,14 @@ struct output {
     std::vector<char> wide;  // buf with CR LF line ends, when crlf
     bool failed;
     bool grow;           // in-memory: buf grows and holds everything written
+    bool borrowed;       // fd is the caller's (standard output): written, never closed
 };
 
 // Opens the file to be written whole: false when it cannot be written.
 // With crlf, lines end in CR LF, as the DOS text rule has them.
 bool output_open(output* o, const char* name, bool crlf);
+// Writes to a descriptor the caller owns and keeps open (standard output).
+void output_to_descriptor(output* o, int fd);
 // Collects everything written in *sink (tests and fuzzing).
 void output_to_memory(output* o, std::string* sink, bool crlf = false);
 // Keeps everything written in o->buf[0, o->len), growing it as needed: a

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <charconv>
+#include <string>
 
 // The decimal text of a whole number, zero-terminated, for the console
 // messages: std::to_chars gives the same text everywhere, whatever the C
@@ -15,4 +16,10 @@ inline decimal_text decimal(Integer v)
     decimal_text d;
     *std::to_chars(d.text, d.text + sizeof d.text - 1, v).ptr = '\0';
     return d;
+}
+
+// "1 face", "2 faces": a count with its noun, for the console.
+inline std::string counted(unsigned long long n, const char* one, const char* many)
+{
+    return std::string(decimal(n).text) + " " + (n == 1 ? one : many);
 }

@@ -1,0 +1,89 @@
+#include "text/obj_statement.h"
+
+#include "text/float_text.h"
+#include "text/words.h"
+
+#include <climits>
+
+std::string_view without_comment(std::string_view line)
+{
+    for (std::size_t i = 0; i < line.size(); ++i)
+        if (line[i] == '#' && (i == 0 || is_blank_space(line[i - 1])))
+            return line.substr(0, i);
+    return line;
+}
+
+bool continues(std::string_view line)
+{
+    std::size_t end = line.size();
+    while (end > 0 && is_blank_space(line[end - 1]))
+        --end;
+    return end > 0 && line[end - 1] == '\\';
+}
+
+std::string_view before_backslash(std::string_view line)
+{
+    return line.substr(0, line.rfind('\\'));
+}
+
+bool entry_vertex(std::string_view entry, long long vertices_so_far, long long* index)
+{
+    std::size_t slash = entry.find('/');
+    std::string_view number = entry.substr(0, slash);
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < number.size() && (number[i] == '-' || number[i] == '+'))
+        negative = number[i++] == '-';
+    if (i == number.size())
+        return false;
+    long long value = 0;
+    for (; i < number.size(); ++i) {
+        char c = number[i];
+        if (c < '0' || c > '9')
+            return false;
+        // Past INT_MAX a number is out of range however it goes on.
+        if (value <= INT_MAX)
+            value = value * 10 + (c - '0');
+    }
+    if (value == 0 || value > INT_MAX)
+        return false;
+    *index = negative ? vertices_so_far - value : value - 1;
+    return *index >= 0;
+}
+
+bool vertex_words(std::string_view rest, std::string_view xyz[3], std::string_view* which)
+{
+    std::size_t at = 0;
+    for (int k = 0; k < 3; ++k) {
+        std::string_view w = word_at(rest, at, &at);
+        xyz[k] = w;
+        float value;
+        if (w.empty() || read_float(w.data(), w.data() + w.size(), &value) != w.size()) {
+            *which = w;
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string shown_word(std::string_view word)
+{
+    std::string s(word.substr(0, 40));
+    for (char& c : s)
+        if (static_cast<unsigned char>(c) < ' ' || c == 0x7f)
+            c = '?';
+    if (word.size() > 40)
+        s += "...";
+    return s;
+}
+
+Vector read_back(float x, float y, float z)
+{
+    Vector v{x, y, z};
+    char text[float_text_max];
+    for (float* f : {&v.x, &v.y, &v.z}) {
+        std::size_t n = write_float(text, *f);
+        read_float(text, text + n, f);
+    }
+    return v;
+}

@@ -1,0 +1,155 @@
+#include "triangulate/face_rewrite.h"
+
+#include "geometry/face_cut.h"
+#include "text/decimal_text.h"
+#include "text/obj_statement.h"
+#include "text/words.h"
+#include "triangulate/obj_text.h"
+
+namespace {
+
+struct face_context {
+    const model_plan* plan;
+    unsigned long long vertices_so_far;
+    unsigned long long line;    // the face's first line
+    bool only_cut;
+    std::string* out;
+    rewrite_report* report;
+    rewrite_scratch* s;
+};
+
+void add_problem(rewrite_report* r, unsigned long long line, std::string text)
+{
+    ++r->problem_count;
+    if (r->problems.size() < lines_shown)
+        r->problems.push_back(face_problem{line, std::move(text)});
+}
+
+// Why no face can be cut from these entries, or empty when every entry
+// names a vertex that was read; the corners' points then fill s->poly.
+std::string check_entries(face_context* c)
+{
+    const model_plan* plan = c->plan;
+    const long long vertices = static_cast<long long>(plan->point.size());
+    c->s->poly.clear();
+    for (std::string_view entry : c->s->entries) {
+        long long index = 0;
+        if (!entry_vertex(entry, static_cast<long long>(c->vertices_so_far), &index))
+            return "face entry '" + shown_word(entry) + "' names no vertex; copied as it was.";
+        if (index >= vertices)
+            return "face names vertex " + std::string(decimal(index + 1).text) + ", but the file has " +
+                   decimal(vertices).text + "; copied as it was.";
+        if (vertex_is_bad(plan, static_cast<unsigned long long>(index)))
+            return "face uses vertex " + std::string(decimal(index + 1).text) +
+                   ", which could not be read; copied as it was.";
+        c->s->poly.push_back(plan->point[static_cast<std::size_t>(index)]);
+    }
+    return std::string();
+}
+
+// Writes the face's triangles in place of its statement: the face's own
+// indent, each corner's entry text, a comment the face had on the first
+// triangle, and the face's own line end after each (the file's between
+// them when the face's last line has none).
+void write_triangles(face_context* c, const obj_statement* st, std::string_view indent,
+                     std::string_view comment)
+{
+    const std::vector<int>& tri = c->s->tri;
+    std::string_view between = st->line_end.empty() ? std::string_view(c->plan->line_end) : st->line_end;
+    std::string* out = c->out;
+    for (std::size_t t = 0; t < tri.size(); t += 3) {
+        out->append(indent);
+        out->push_back('f');
+        for (std::size_t k = 0; k < 3; ++k) {
+            out->push_back(' ');
+            out->append(c->s->entries[static_cast<std::size_t>(tri[t + k])]);
+        }
+        if (t == 0 && !comment.empty()) {
+            out->push_back(' ');
+            out->append(comment);
+        }
+        out->append(t + 3 < tri.size() ? between : st->line_end);
+    }
+}
+
+// A face statement: rewritten when it has four or more corners that all
+// name vertices read, else copied.
+void rewrite_face(face_context* c, const obj_statement* st, std::string_view text, std::size_t after_keyword)
+{
+    rewrite_scratch* s = c->s;
+    s->entries.clear();
+    std::size_t at = after_keyword;
+    for (;;) {
+        std::string_view entry = word_at(text, at, &at);
+        if (entry.empty())
+            break;
+        s->entries.push_back(entry);
+    }
+    std::string why = check_entries(c);
+    const bool named = why.empty();
+    if (!named)
+        add_problem(c->report, c->line, std::move(why));
+    const int n = static_cast<int>(s->entries.size());
+    if (!named || n < 4 || s->entries.size() > static_cast<std::size_t>(n)) {
+        c->out->append(st->begin, st->end);
+        return;
+    }
+    s->corner.resize(s->entries.size());
+    for (int i = 0; i < n; ++i)
+        s->corner[static_cast<std::size_t>(i)] = i;
+    s->tri.clear();
+    const int left = cut_face(s->poly.data(), s->corner.data(), n, !c->only_cut, &s->tri);
+    rewrite_report* r = c->report;
+    ++r->cut_faces;
+    r->triangles += s->tri.size() / 3;
+    if (left > 0) {
+        ++r->leftover_faces;
+        r->leftover_corners += static_cast<unsigned long long>(left);
+        if (r->leftover_lines.size() < lines_shown)
+            r->leftover_lines.push_back(c->line);
+    }
+    std::size_t keyword_start = after_keyword - 1;
+    std::string_view indent = text.substr(0, keyword_start);
+    std::string_view comment = st->text.substr(text.size());
+    write_triangles(c, st, indent, comment);
+}
+
+}  // namespace
+
+void rewrite_chunk(const model_plan* plan, const text_chunk* chunk, const char* text, bool only_cut,
+                   std::string* out, rewrite_report* report, rewrite_scratch* scratch)
+{
+    *report = rewrite_report{0, 0, 0, 0, {}, 0, {}};
+    face_context c{plan, chunk->vertices_before, chunk->lines_before + 1, only_cut, out, report, scratch};
+    const char* p = text;
+    const char* end = text + chunk->bytes;
+    obj_statement st;
+    while (next_statement(&p, end, false, &st, &scratch->joined)) {
+        std::string_view body = without_comment(st.text);
+        std::size_t at = 0;
+        std::string_view keyword = word_at(body, 0, &at);
+        if (keyword == "f") {
+            rewrite_face(&c, &st, body, at);
+        } else {
+            out->append(st.begin, st.end);
+            if (keyword == "v")
+                ++c.vertices_so_far;
+        }
+        c.line += st.lines;
+    }
+}
+
+void add_report(rewrite_report* total, const rewrite_report* later)
+{
+    total->cut_faces += later->cut_faces;
+    total->triangles += later->triangles;
+    total->leftover_faces += later->leftover_faces;
+    total->leftover_corners += later->leftover_corners;
+    for (unsigned long long line : later->leftover_lines)
+        if (total->leftover_lines.size() < lines_shown)
+            total->leftover_lines.push_back(line);
+    total->problem_count += later->problem_count;
+    for (const face_problem& p : later->problems)
+        if (total->problems.size() < lines_shown)
+            total->problems.push_back(p);
+}

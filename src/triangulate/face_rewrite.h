@@ -1,0 +1,50 @@
+#pragma once
+
+#include "triangulate/model_plan.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The second reading of a model, a chunk at a time: every line copied as it
+// is, but the faces of four or more corners, each written as the triangles
+// the cut gives for its polygon, each corner with its own entry text.
+
+// The first few lines of each kind are kept for the console, all counted.
+constexpr std::size_t lines_shown = 20;
+
+struct face_problem {
+    unsigned long long line;
+    std::string text;
+};
+
+// What a chunk's rewriting has to tell.
+struct rewrite_report {
+    unsigned long long cut_faces;         // faces of four or more corners cut
+    unsigned long long triangles;         // triangles written for them
+    unsigned long long leftover_faces;    // faces the cut could not use up
+    unsigned long long leftover_corners;  // the corners those left over
+    std::vector<unsigned long long> leftover_lines;
+    unsigned long long problem_count;     // faces copied because of a bad entry
+    std::vector<face_problem> problems;
+};
+
+// What a rewriting keeps from one chunk to the next, so as not to allocate
+// for every face.
+struct rewrite_scratch {
+    std::string joined;
+    std::vector<std::string_view> entries;
+    std::vector<Vector> poly;
+    std::vector<int> corner;
+    std::vector<int> tri;
+};
+
+// Rewrites the chunk's text [text, text + size) onto the end of *out. With
+// only_cut, the corners a cut leaves over are left out; else they are
+// written as a fan from the first of them.
+void rewrite_chunk(const model_plan* plan, const text_chunk* chunk, const char* text, bool only_cut,
+                   std::string* out, rewrite_report* report, rewrite_scratch* scratch);
+
+// Adds a later chunk's report to an earlier one's.
+void add_report(rewrite_report* total, const rewrite_report* later);

@@ -1,0 +1,60 @@
+// zobrix-triangulate: writes a standard OBJ model with every face of four
+// or more corners cut into the triangles zobrix cuts it into, everything
+// else kept. This file only reads the command line and hands over the run.
+
+#include "text/command_option.h"
+#include "triangulate/triangulate_run.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+void usage(std::FILE* to)
+{
+    std::fprintf(to, "Usage:  zobrix-triangulate [--only-cut] model.obj [out.obj]\n");
+    std::fprintf(to, "          out defaults to model_tri.obj; - writes to standard output\n");
+}
+
+int run(int argc, char** argv)
+{
+    const command_option option = only_option(argc, argv);
+    if (option == option_version) {
+        std::printf("zobrix-triangulate %s\n", zobrix_version());
+        return 0;
+    }
+    if (option == option_help) {
+        usage(stdout);
+        std::printf("        zobrix-triangulate --help | --version\n");
+        std::printf("Writes the standard OBJ model with every face of four or more corners cut into\n"
+                    "the triangles zobrix cuts it into, each corner with its own entry text, and\n"
+                    "every other line as it was. See zobrix-triangulate(1).\n");
+        return 0;
+    }
+    triangulate_request req{"", "", false};
+    std::vector<std::string> names;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--only-cut") == 0)
+            req.only_cut = true;
+        else
+            names.emplace_back(argv[i]);
+    }
+    if (names.empty() || names.size() > 2) {
+        usage(stdout);
+        return 1;
+    }
+    req.model = names[0];
+    if (names.size() == 2)
+        req.output = names[1];
+    // With the model on standard output, the console text goes beside it.
+    return triangulate_model(&req, req.output == "-" ? stderr : stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return run(argc, argv);
+}

@@ -1,0 +1,104 @@
+#include "triangulate/model_plan.h"
+
+#include "text/float_text.h"
+#include "text/obj_statement.h"
+#include "text/words.h"
+#include "triangulate/obj_text.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+struct planning {
+    model_plan* plan;
+    std::size_t chunk_bytes;
+    text_chunk open;   // the chunk being gathered
+};
+
+// Takes one statement, which follows lines lines of the text.
+void take_statement(planning* g, const obj_statement* st, unsigned long long lines)
+{
+    model_plan* plan = g->plan;
+    if (plan->line_end.empty() && !st->line_end.empty())
+        plan->line_end = st->line_end;
+    if (g->open.bytes >= g->chunk_bytes) {
+        plan->chunks.push_back(g->open);
+        g->open = text_chunk{0, plan->point.size(), lines};
+    }
+    g->open.bytes += static_cast<std::size_t>(st->end - st->begin);
+
+    std::string_view text = without_comment(st->text);
+    std::size_t at = 0;
+    std::string_view keyword = word_at(text, 0, &at);
+    if (keyword == "v") {
+        std::string_view xyz[3];
+        std::string_view which;
+        if (vertex_words(text.substr(at), xyz, &which)) {
+            float f[3];
+            for (int k = 0; k < 3; ++k)
+                read_float(xyz[k].data(), xyz[k].data() + xyz[k].size(), &f[k]);
+            plan->point.push_back(read_back(f[0], f[1], f[2]));
+        } else {
+            plan->bad.push_back(plan->point.size());
+            const float nan = std::numeric_limits<float>::quiet_NaN();
+            plan->point.push_back(Vector{nan, nan, nan});
+        }
+    } else if (keyword == "f") {
+        ++plan->faces;
+    }
+}
+
+}  // namespace
+
+bool plan_model(model_plan* plan, model_source* src, std::size_t chunk_bytes)
+{
+    plan->point.clear();
+    plan->bad.clear();
+    plan->chunks.clear();
+    plan->faces = 0;
+    plan->line_end.clear();
+    planning g{plan, chunk_bytes, text_chunk{0, 0, 0}};
+    unsigned long long lines = 0;
+
+    std::vector<char> buf(std::size_t{1} << 20);
+    std::size_t begin = 0;
+    std::size_t filled = 0;
+    bool eof = false;
+    std::string joined;
+    for (;;) {
+        const char* p = buf.data() + begin;
+        const char* end = buf.data() + filled;
+        obj_statement st;
+        while (next_statement(&p, end, !eof, &st, &joined)) {
+            take_statement(&g, &st, lines);
+            lines += st.lines;
+        }
+        if (eof)
+            break;
+        begin = static_cast<std::size_t>(p - buf.data());
+        std::memmove(buf.data(), buf.data() + begin, filled - begin);
+        filled -= begin;
+        begin = 0;
+        // A statement longer than the buffer: room for more of it.
+        if (filled == buf.size())
+            buf.resize(buf.size() * 2);
+        long long got = source_read(src, buf.data() + filled, buf.size() - filled);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            eof = true;
+        filled += static_cast<std::size_t>(got);
+    }
+    if (g.open.bytes > 0)
+        plan->chunks.push_back(g.open);
+    if (plan->line_end.empty())
+        plan->line_end.push_back('\n');
+    return true;
+}
+
+bool vertex_is_bad(const model_plan* plan, unsigned long long i)
+{
+    return std::binary_search(plan->bad.begin(), plan->bad.end(), i);
+}

@@ -1,0 +1,342 @@
+#include "triangulate/triangulate_run.h"
+
+#include "app/thread_count.h"
+#include "geometry/float_environment.h"
+#include "io/output.h"
+#include "io/replacing_file.h"
+#include "platform/temp_files.h"
+#include "text/decimal_text.h"
+#include "text/own_name.h"
+#include "triangulate/face_rewrite.h"
+#include "triangulate/model_plan.h"
+#include "triangulate/model_source.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdarg>
+#include <exception>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace {
+
+void say(std::FILE* con, const char* format, ...)
+{
+    if (!con)
+        return;
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(con, format, args);
+    va_end(args);
+}
+
+// A chunk on its way: read by the calling thread, rewritten by a worker,
+// written by the calling thread.
+enum class slot_state { free, read, done };
+
+struct chunk_slot {
+    slot_state state = slot_state::free;
+    std::vector<char> text;
+    std::string out;
+    rewrite_report report;
+    std::exception_ptr failure;
+};
+
+struct rewrite_pool {
+    const model_plan* plan;
+    bool only_cut;
+    std::vector<chunk_slot> slots;   // chunk k is in slots[k % slots.size()]
+    std::vector<std::thread> workers;
+    std::mutex lock;
+    std::condition_variable wanted;  // a chunk was read, or the end
+    std::condition_variable made;    // a chunk was rewritten
+    std::size_t next_rewrite;        // the next chunk a worker takes
+    std::size_t chunks_read;
+    bool stopping;
+};
+
+void rewrite_slot(rewrite_pool* pool, std::size_t k, rewrite_scratch* scratch)
+{
+    chunk_slot& s = pool->slots[k % pool->slots.size()];
+    try {
+        s.out.clear();
+        rewrite_chunk(pool->plan, &pool->plan->chunks[k], s.text.data(), pool->only_cut, &s.out, &s.report,
+                      scratch);
+    } catch (...) {
+        s.failure = std::current_exception();
+    }
+}
+
+// A worker cuts in the default floating-point environment: a new thread
+// starts with its creator's, which may be a caller's own.
+void rewrite_chunks(rewrite_pool* pool)
+{
+    float_environment creator;
+    enter_default_float_environment(&creator);
+    rewrite_scratch scratch;
+    std::unique_lock<std::mutex> held(pool->lock);
+    for (;;) {
+        pool->wanted.wait(held, [pool] { return pool->stopping || pool->next_rewrite < pool->chunks_read; });
+        if (pool->stopping)
+            break;
+        const std::size_t k = pool->next_rewrite++;
+        held.unlock();
+        rewrite_slot(pool, k, &scratch);
+        held.lock();
+        pool->slots[k % pool->slots.size()].state = slot_state::done;
+        pool->made.notify_all();
+    }
+    held.unlock();
+    leave_default_float_environment(&creator);
+}
+
+void start_pool(rewrite_pool* pool, int threads)
+{
+    pool->slots = std::vector<chunk_slot>(threads > 1 ? 2 * static_cast<std::size_t>(threads) : 1);
+    pool->next_rewrite = 0;
+    pool->chunks_read = 0;
+    pool->stopping = false;
+    for (int t = 0; t < threads && threads > 1; ++t) {
+        try {
+            pool->workers.emplace_back(rewrite_chunks, pool);
+        } catch (const std::system_error&) {
+            break;  // those that started do the work, or the calling thread
+        }
+    }
+}
+
+void stop_pool(rewrite_pool* pool)
+{
+    {
+        std::lock_guard<std::mutex> held(pool->lock);
+        pool->stopping = true;
+    }
+    pool->wanted.notify_all();
+    for (std::thread& w : pool->workers)
+        w.join();
+    pool->workers.clear();
+}
+
+// Reads exactly n bytes; false when the model ends before them or the
+// reading fails.
+bool read_exactly(model_source* src, char* buf, std::size_t n)
+{
+    while (n > 0) {
+        long long got = source_read(src, buf, n);
+        if (got <= 0)
+            return false;
+        buf += got;
+        n -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+// Why a second reading failed.
+enum class pass_failure { none, reading, changed };
+
+// The second reading: every chunk read, rewritten and written in order.
+pass_failure rewrite_model(rewrite_pool* pool, model_source* src, output* out, rewrite_report* total)
+{
+    const std::vector<text_chunk>& chunks = pool->plan->chunks;
+    const std::size_t ahead = pool->slots.size();
+    rewrite_scratch scratch;
+    for (std::size_t k = 0; k < chunks.size(); ++k) {
+        while (pool->chunks_read < chunks.size() && pool->chunks_read < k + ahead) {
+            const std::size_t r = pool->chunks_read;
+            chunk_slot& s = pool->slots[r % ahead];
+            s.text.resize(chunks[r].bytes);
+            if (!read_exactly(src, s.text.data(), chunks[r].bytes))
+                return pass_failure::changed;
+            {
+                std::lock_guard<std::mutex> held(pool->lock);
+                s.state = slot_state::read;
+                ++pool->chunks_read;
+            }
+            pool->wanted.notify_one();
+        }
+        chunk_slot& s = pool->slots[k % ahead];
+        if (pool->workers.empty()) {
+            rewrite_slot(pool, k, &scratch);
+        } else {
+            std::unique_lock<std::mutex> held(pool->lock);
+            pool->made.wait(held, [&s] { return s.state == slot_state::done; });
+        }
+        if (s.failure)
+            std::rethrow_exception(s.failure);
+        output_write_block(out, s.out.data(), s.out.size());
+        add_report(total, &s.report);
+        s.state = slot_state::free;
+    }
+    char extra;
+    long long more = source_read(src, &extra, 1);
+    if (more < 0)
+        return pass_failure::reading;
+    return more == 0 ? pass_failure::none : pass_failure::changed;
+}
+
+bool open_model(model_source* src, std::string* model)
+{
+    if (source_open(src, *model))
+        return true;
+    if (model->find('.', own_name_start(*model)) != std::string::npos)
+        return false;
+    std::string with_ext = *model + ".obj";
+    if (!source_open(src, with_ext))
+        return false;
+    *model = with_ext;
+    return true;
+}
+
+std::string lines_text(const std::vector<unsigned long long>& lines, unsigned long long count)
+{
+    std::string s = count == 1 ? "line " : "lines ";
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        s += std::string(i > 0 ? ", " : "") + decimal(lines[i]).text;
+    if (count > lines.size())
+        s += std::string(" and ") + decimal(count - lines.size()).text + " more";
+    return s;
+}
+
+void tell_summary(std::FILE* con, const rewrite_report* r, bool only_cut)
+{
+    for (const face_problem& p : r->problems)
+        say(con, "Line %s: %s\n", decimal(p.line).text, p.text.c_str());
+    if (r->problem_count > r->problems.size())
+        say(con, "%s like these.\n",
+            counted(r->problem_count - r->problems.size(), "more face", "more faces").c_str());
+    if (r->cut_faces == 0)
+        say(con, "No face of four or more corners to cut.\n");
+    else
+        say(con, "Cut %s of four or more corners into %s.\n",
+            counted(r->cut_faces, "face", "faces").c_str(), counted(r->triangles, "triangle", "triangles").c_str());
+    if (r->leftover_faces > 0)
+        say(con, "%s could not be cut to the end: %s left over %s (%s).\n",
+            counted(r->leftover_faces, "face", "faces").c_str(),
+            counted(r->leftover_corners, "corner", "corners").c_str(),
+            only_cut ? "were left out" : "were written as fans from the first of them",
+            lines_text(r->leftover_lines, r->leftover_faces).c_str());
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Both readings, in the default floating-point environment, into the
+// output, which is left to the caller to close or discard. The status.
+int run_passes(const triangulate_request* req, std::FILE* con, model_source* src, const std::string& model,
+               output* out)
+{
+    model_plan plan;
+    const int threads = thread_count(static_cast<std::size_t>(src->id.size));
+    if (!plan_model(&plan, src, piece_bytes(static_cast<std::size_t>(src->id.size), threads))) {
+        say(con, "Error reading %s\n", model.c_str());
+        return 1;
+    }
+    say(con, "Read %s: %s, %s.\n", model.c_str(), counted(plan.point.size(), "vertex", "vertices").c_str(),
+        counted(plan.faces, "face", "faces").c_str());
+    if (!source_rewind(src)) {
+        say(con, "Error reading %s: the file changed while it was read.\n", model.c_str());
+        return 1;
+    }
+
+    rewrite_pool pool;
+    pool.plan = &plan;
+    pool.only_cut = req->only_cut;
+    start_pool(&pool, threads);
+    rewrite_report total{0, 0, 0, 0, {}, 0, {}};
+    pass_failure failed;
+    try {
+        failed = rewrite_model(&pool, src, out, &total);
+    } catch (...) {
+        stop_pool(&pool);
+        throw;
+    }
+    stop_pool(&pool);
+    if (failed != pass_failure::none) {
+        say(con, failed == pass_failure::changed ? "Error reading %s: the file changed while it was read.\n"
+                                                 : "Error reading %s\n",
+            model.c_str());
+        return 1;
+    }
+    tell_summary(con, &total, req->only_cut);
+    return 0;
+}
+
+}  // namespace
+
+std::string triangulate_default_output(const std::string& model)
+{
+    std::string stem = model;
+    const std::size_t own = own_name_start(stem);
+    if (stem.size() - own > 4) {
+        std::string ext = stem.substr(stem.size() - 4);
+        for (char& c : ext)
+            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        if (ext == ".obj")
+            stem.resize(stem.size() - 4);
+    }
+    return stem + "_tri.obj";
+}
+
+int triangulate_model(const triangulate_request* req, std::FILE* con)
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::string model = req->model;
+    model_source src;
+    if (!open_model(&src, &model)) {
+        say(con, "Cannot open model file %s: %s\n", req->model.c_str(), last_file_error().c_str());
+        return 1;
+    }
+    const bool to_stdout = req->output == "-";
+    const std::string target = req->output.empty() ? triangulate_default_output(model) : req->output;
+    if (!to_stdout && same_target(model, target)) {
+        source_close(&src);
+        say(con, "Will not write %s: it is the model file\n", target.c_str());
+        return 1;
+    }
+    output out;
+    bool opened = false;
+    float_environment caller;
+    enter_default_float_environment(&caller);
+    int status = 1;
+    try {
+        if (to_stdout) {
+            output_to_descriptor(&out, 1);
+            opened = true;
+        } else {
+            opened = output_open(&out, target.c_str(), false);
+        }
+        if (!opened)
+            say(con, "Cannot open output file %s: %s\n", target.c_str(), last_file_error().c_str());
+        else
+            status = run_passes(req, con, &src, model, &out);
+    } catch (const std::bad_alloc&) {
+        say(con, "Not enough memory to triangulate %s\n", model.c_str());
+        status = 1;
+    } catch (const std::length_error&) {
+        say(con, "Not enough memory to triangulate %s\n", model.c_str());
+        status = 1;
+    }
+    leave_default_float_environment(&caller);
+    source_close(&src);
+    if (!opened)
+        return 1;
+    if (status != 0) {
+        output_discard(&out);
+        return status;
+    }
+    if (!(to_stdout ? output_close_aside(&out) : output_close(&out))) {
+        say(con, "Error writing %s\n", to_stdout ? "standard output" : target.c_str());
+        return 1;
+    }
+    if (to_stdout)
+        say(con, "Wrote the model to standard output in %.2f s.\n", seconds_since(start));
+    else
+        say(con, "Wrote %s in %.2f s.\n", target.c_str(), seconds_since(start));
+    return 0;
+}
