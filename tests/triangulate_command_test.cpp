@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <regex>
 #include <stdexcept>
 #include <string>
@@ -586,6 +587,19 @@ TEST(CutFaces, TheLibrarysMeshCutAndItsRefusals)
         }
     }
     EXPECT_TRUE(zobrix::cut_faces(line, {}, {}).empty());
+}
+
+TEST(CutFaces, CornersThatAreNotFiniteMakeNoEar)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (float bad : {nan, inf, -inf}) {
+        std::vector<zobrix::point> quad = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, bad}};
+        EXPECT_TRUE(zobrix::cut_polygon(quad).empty()) << bad;
+        std::vector<zobrix::point> tri = {{0, 0, 0}, {bad, 0, 0}, {1, 1, 0}};
+        ASSERT_EQ(zobrix::cut_polygon(tri).size(), 1u) << bad;
+        EXPECT_EQ(zobrix::cut_faces(quad, std::vector<int>{4}, std::vector<int>{0, 1, 2, 3}).size(), 2u) << bad;
+    }
 }
 
 }  // namespace

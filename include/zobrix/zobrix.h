@@ -36,7 +36,9 @@ struct triangle {
 // files' limit of 17 is the command's, not the cutter's); cutting n corners
 // takes time of the order of n^3. Fewer than three corners give none; a
 // polygon with no ear left (its corners on a line, say) gives fewer than
-// n - 2 triangles.
+// n - 2 triangles. A corner that is not a finite number (NaN, an infinity)
+// makes no ear: such a polygon of more than three corners gives no
+// triangle, one of three gives its three corners, as the command cuts it.
 ZOBRIX_API std::vector<triangle> cut_polygon(std::span<const point> corners);
 
 // A mesh's faces cut as cut_polygon cuts each one, on every core. vertices
