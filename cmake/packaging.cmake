@@ -54,8 +54,10 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_COMMANDS_PACKAGE_SECTION graphics)
 set(CPACK_COMPONENT_COMMANDS_DESCRIPTION "polygon models to triangle lists, cut the same on every platform
 The commands zobrix (a polygon model to a triangle file), zobrix-import (a
-standard OBJ file into the model dialect zobrix reads) and zobrix-view (a
-triangle file drawn as an SVG picture), with their manual pages.")
+standard OBJ file into the model dialect zobrix reads), zobrix-triangulate (a
+standard OBJ file with every face cut as zobrix cuts it, everything else
+kept) and zobrix-view (a triangle file drawn as an SVG picture), with their
+manual pages.")
 
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
 # The package of the shared library tells which package gives its SONAME

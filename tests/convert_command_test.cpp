@@ -94,7 +94,8 @@ const char* const no_vertex_note =
     "Note: cube.obj has no vertex line (a line beginning \"v \"), so there is nothing to convert.\n";
 const char* const limit_note =
     "Note: cube.obj has 32768 vertex lines, more than the 32767 a model may have; memory is not what is "
-    "short. zobrix-import splits a larger model into parts that fit (see zobrix-import(1)).\n";
+    "short. zobrix-import splits a larger model into parts that fit (see zobrix-import(1)), and "
+    "zobrix-triangulate cuts a standard OBJ model of any size (see zobrix-triangulate(1)).\n";
 
 // A model the vertex table cannot hold is refused after the group listing,
 // and leaves an empty polygon file and no triangle file; an earlier polygon

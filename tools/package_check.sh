@@ -107,8 +107,9 @@ expect_in() {
     grep -qE "^$f\$" "$work/$p.files" || fail "$p lacks $f"
   done
 }
-expect_in zobrix /usr/bin/zobrix /usr/bin/zobrix-import /usr/bin/zobrix-view \
-  /usr/share/man/man1/zobrix.1.gz /usr/share/man/man1/zobrix-import.1.gz /usr/share/man/man1/zobrix-view.1.gz
+expect_in zobrix /usr/bin/zobrix /usr/bin/zobrix-import /usr/bin/zobrix-view /usr/bin/zobrix-triangulate \
+  /usr/share/man/man1/zobrix.1.gz /usr/share/man/man1/zobrix-import.1.gz /usr/share/man/man1/zobrix-view.1.gz \
+  /usr/share/man/man1/zobrix-triangulate.1.gz
 expect_in libzobrix1 '/usr/lib/.*/libzobrix\.so\.1' '/usr/lib/.*/libzobrix\.so\.1\.[0-9.]+'
 expect_in libzobrix-dev /usr/include/zobrix/zobrix.h '/usr/lib/.*/libzobrix\.a' '/usr/lib/.*/libzobrix\.so' \
   '/usr/lib/.*/pkgconfig/zobrix\.pc' '/usr/lib/.*/cmake/zobrix/zobrixConfig\.cmake'

@@ -34,6 +34,7 @@ void note_vertex_count(std::FILE* err, const std::string& model, long long verte
     std::fprintf(err,
                  "Note: %s has %s vertex lines, more than the %s a model may have; memory is not "
                  "what is short. zobrix-import splits a larger model into parts that fit (see "
-                 "zobrix-import(1)).\n",
+                 "zobrix-import(1)), and zobrix-triangulate cuts a standard OBJ model of any size "
+                 "(see zobrix-triangulate(1)).\n",
                  model.c_str(), decimal(vertex_lines).text, decimal(max_vertices).text);
 }
