@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds and runs every test: installs what is missing, then the release build
-# with the arc cosine check's slices and the check of the README's recipe
+# with the arc cosine check's slices and the check of the documented recipe
 # across machines (tools/ssh_recipe_check.sh), the sanitizer build of the
 # command and the whole suite, a ThreadSanitizer build and the threaded
 # tests, the geometry built with fused multiply-adds, the install into a
@@ -54,7 +54,7 @@ if step cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DZOBRIX_TESTS=ON -DZOBRI
      -DPython_EXECUTABLE=/usr/bin/python3 &&
    step cmake --build build -j"$jobs"; then
   step ctest --test-dir build --output-on-failure -j"$jobs"
-  # The README's recipe across machines, against an ssh server of its own.
+  # The documented recipe across machines, against an ssh server of its own.
   step bash tools/ssh_recipe_check.sh build
 fi
 
