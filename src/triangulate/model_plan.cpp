@@ -1,6 +1,5 @@
 #include "triangulate/model_plan.h"
 
-#include "text/float_text.h"
 #include "text/obj_statement.h"
 #include "text/words.h"
 #include "triangulate/obj_text.h"
@@ -35,11 +34,11 @@ void take_statement(planning* g, const obj_statement* st, unsigned long long lin
     if (keyword == "v") {
         std::string_view xyz[3];
         std::string_view which;
-        if (vertex_words(text.substr(at), xyz, &which)) {
-            float f[3];
-            for (int k = 0; k < 3; ++k)
-                read_float(xyz[k].data(), xyz[k].data() + xyz[k].size(), &f[k]);
-            plan->point.push_back(read_back(f[0], f[1], f[2]));
+        float f[3];
+        if (vertex_words(text.substr(at), xyz, f, &which)) {
+            const bool same = reads_back_as_itself(xyz[0]) && reads_back_as_itself(xyz[1]) &&
+                              reads_back_as_itself(xyz[2]);
+            plan->point.push_back(same ? Vector{f[0], f[1], f[2]} : read_back(f[0], f[1], f[2]));
         } else {
             plan->bad.push_back(plan->point.size());
             const float nan = std::numeric_limits<float>::quiet_NaN();
