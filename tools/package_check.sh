@@ -24,8 +24,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 dpkg-deb -x "$deb" "$work/root"
 usr="$work/root/usr"
-for f in bin/zobrix bin/zobrix-import bin/zobrix-view include/zobrix/zobrix.h \
-         share/man/man1/zobrix.1 share/man/man1/zobrix-import.1 share/man/man1/zobrix-view.1; do
+for f in bin/zobrix bin/zobrix-import bin/zobrix-view bin/zobrix-triangulate include/zobrix/zobrix.h \
+         share/man/man1/zobrix.1 share/man/man1/zobrix-import.1 share/man/man1/zobrix-view.1 \
+         share/man/man1/zobrix-triangulate.1; do
   [ -e "$usr/$f" ] || { echo "the package lacks $f" >&2; exit 1; }
 done
 libdir=$(dirname "$(find "$usr" -name 'libzobrix.so' | head -n 1)")
