@@ -188,6 +188,12 @@ awk -v vertices="$vertices" -v runs="$RUNS" '
         target("zobrix-triangulate / cat floor, 1 thread", paired("zobrix1", "cat"), 2)
         target(sprintf("peak MiB, every core (vertices x 12 + 64 MiB = %.1f)", budget), rss["zobrix"] / 1024, budget)
         target(sprintf("peak MiB, 1 thread (vertices x 12 + 64 MiB = %.1f)", budget), rss["zobrix1"] / 1024, budget)
+        # On a busy machine the wall times wait for the processor; the CPU
+        # times (user + system) say what each tool itself costs.
+        copying = median("cat_model", 1) + median("cat_output", 1)
+        printf "\nCPU time, medians: zobrix-triangulate / assimp %.3f, / cat floor %s\n",
+               median("zobrix", 1) / median("assimp", 1),
+               (copying >= 0.1 ? sprintf("%.1f", median("zobrix", 1) / copying) : "- (cat under 0.1 s)")
     }
 ' "$results"
 echo "every tool gave the $triangles triangles; both thread counts wrote the same file"

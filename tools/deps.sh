@@ -10,7 +10,7 @@ if [ "${1:-}" != build ]; then
     g++-aarch64-linux-gnu libc6-dev-arm64-cross g++-s390x-linux-gnu libc6-dev-s390x-cross
     qemu-user g++-mingw-w64-x86-64-posix wine wine64
     python3-pytest chromium lintian dpkg-dev
-    openssh-server openssh-client parallel rsync)
+    openssh-server openssh-client parallel rsync assimp-utils)
 fi
 missing=()
 for p in "${packages[@]}"; do
