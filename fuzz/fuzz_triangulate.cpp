@@ -225,6 +225,8 @@ void write_face(std::string* out, const statement& face, const reading& r, const
         if (t == 0 && r.comment_at < text.size()) {
             out->push_back(' ');
             out->append(text.substr(r.comment_at));
+        } else if (out->back() == '\\') {
+            out->append(" #");  // an entry ending in a backslash must not continue the line
         }
         out->append(t + 3 < tri.size() ? between : face.line_end);
     }

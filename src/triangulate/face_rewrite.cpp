@@ -50,8 +50,9 @@ std::string check_entries(face_context* c)
 
 // Writes the face's triangles in place of its statement: the face's own
 // indent, each corner's entry text, a comment the face had on the first
-// triangle, and the face's own line end after each (the file's between
-// them when the face's last line has none).
+// triangle (an empty one where the line would end in a backslash), and the
+// face's own line end after each (the file's between them when the face's
+// last line has none).
 void write_triangles(face_context* c, const obj_statement* st, std::string_view indent,
                      std::string_view comment)
 {
@@ -68,6 +69,11 @@ void write_triangles(face_context* c, const obj_statement* st, std::string_view 
         if (t == 0 && !comment.empty()) {
             out->push_back(' ');
             out->append(comment);
+        } else if (out->back() == '\\') {
+            // An entry may end in a backslash ("3/\\"); last on a line it
+            // would join the next line to this one. An empty comment after it
+            // keeps the line to itself.
+            out->append(" #");
         }
         out->append(t + 3 < tri.size() ? between : st->line_end);
     }

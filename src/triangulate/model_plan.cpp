@@ -61,7 +61,12 @@ bool plan_model(model_plan* plan, model_source* src, std::size_t chunk_bytes)
     planning g{plan, chunk_bytes, text_chunk{0, 0, 0}};
     unsigned long long lines = 0;
 
-    std::vector<char> buf(std::size_t{1} << 20);
+    // A small model needs no large buffer (a fuzzer runs thousands); a
+    // statement longer than the buffer makes it grow.
+    std::size_t room = std::size_t{1} << 20;
+    if (!src->kept && src->id.size + 1 < room)
+        room = src->id.size + 1 < 4096 ? 4096 : static_cast<std::size_t>(src->id.size + 1);
+    std::vector<char> buf(room);
     std::size_t begin = 0;
     std::size_t filled = 0;
     bool eof = false;
