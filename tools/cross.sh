@@ -47,7 +47,8 @@ fi
 
 # The commands only, for platforms where the test suite under qemu would
 # take too long: s390x, a big-endian machine; riscv64, which has no
-# lock-free atomic byte; ppc64el. The last two have fused multiply-adds.
+# lock-free atomic byte; ppc64el. The last two have fused multiply-adds, so
+# their products pass the rounding fence in its memory form.
 build_commands() {
   local label=$1 toolchain=$2
   wanted "$label" || return 0

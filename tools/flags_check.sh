@@ -26,6 +26,8 @@ status=0
 # The release build's own flags, then the flag tried (after them, where it
 # overrides them).
 project_flags=(-std=c++20 -O3 -DNDEBUG -Wall -Wextra -ffp-contract=off -fno-fast-math)
+# A refused build stops at its first error.
+project_flags+=(-Wfatal-errors)
 probe_sources=(tools/flags_probe.cpp src/geometry/acos_float.cpp src/geometry/inside_filter.cpp
   src/geometry/triangulate.cpp src/geometry/ear_cut_avx2.cpp src/text/float_text.cpp
   src/text/float_scan.cpp)
@@ -58,8 +60,10 @@ build_probe "$work/probe-plain" g++
 "$work/probe-plain/probe" > "$work/probe-plain.txt"
 for compiler in "${compilers[@]}"; do
   extra=()
-  # Flags that only clang knows, and that it takes without a macro.
-  [ "$compiler" = clang++ ] && extra=(-fno-honor-nans -fno-honor-infinities -fapprox-func)
+  # Flags that only clang knows, and that it takes without a macro. Not
+  # -fno-honor-nans: clang 14 keeps it on calls whatever the pragma says,
+  # and no macro tells it, so NaN corners give other triangles (README).
+  [ "$compiler" = clang++ ] && extra=(-fno-honor-infinities -fapprox-func)
   for flag in "${flags[@]}" "${extra[@]}"; do
     out="$work/probe-$compiler$flag"
     if ! build_probe "$out" "$compiler" "$flag"; then
@@ -111,7 +115,7 @@ compare_command() {
 # every flag of the project's (a launcher adds them to each compile). Only
 # the command is built: no tests, no Python module.
 if command -v clang++ > /dev/null; then
-  printf '#!/bin/sh\nexec "$@" -funsafe-math-optimizations -fno-honor-nans -fapprox-func -ffp-contract=fast\n' \
+  printf '#!/bin/sh\nexec "$@" -funsafe-math-optimizations -fapprox-func -ffp-contract=fast\n' \
     > "$work/append_flags"
   chmod +x "$work/append_flags"
   CXX=clang++ cmake -S . -B build-flags-clang -DCMAKE_BUILD_TYPE=Release -DZOBRIX_TESTS=OFF \

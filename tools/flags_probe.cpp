@@ -2,9 +2,10 @@
 // one line of digests: tools/flags_check.sh builds this with each fast-math
 // style flag appended after the project's and compares the line with the
 // plain build's. The inputs lie where the last bits are at stake: floats of
-// few significant bits, nearly cancelling products, corners on a coarse grid
-// (collinear, repeated, on an edge). This file's own code is integer-only,
-// so the flags change nothing here but in the code it calls.
+// few significant bits, nearly cancelling products, infinities and NaN,
+// corners on a coarse grid (collinear, repeated, on an edge). This file's
+// own code is integer-only, so the flags change nothing here but in the
+// code it calls.
 //
 //   flags_probe   (prints: cross length dot angle inside cut text)
 
@@ -61,6 +62,15 @@ float random_float(std::uint64_t* state)
     return std::bit_cast<float>(sign | exponent << 23 | mantissa);
 }
 
+// The values that no random draw gives: infinities, NaN, the largest float
+// and the smallest subnormal, each signed.
+float special_float(std::uint64_t* state)
+{
+    static const std::uint32_t bits[] = {0x7f800000u, 0xff800000u, 0x7fc00000u, 0x7f7fffffu,
+                                         0xff7fffffu, 0x00000001u, 0x80000001u, 0x00000000u};
+    return std::bit_cast<float>(bits[next_random(state) % 8]);
+}
+
 // A vector of three such floats, drawn in order (arguments of one call
 // would be drawn in the compiler's order).
 Vector random_vector(std::uint64_t* state, float (*draw)(std::uint64_t*), float (*draw_z)(std::uint64_t*))
@@ -107,6 +117,9 @@ int main()
         Vector a = random_vector(&state, random_float, random_float);
         Vector b = random_vector(&state, random_float, random_float);
         Vector c;
+        // One pair in 64 with a value no random draw gives.
+        if (i % 64 == 0)
+            a.y = special_float(&state);
         // Every other pair nearly parallel: b a few last places off a.
         if (i % 2) {
             std::uint32_t r = static_cast<std::uint32_t>(next_random(&state));

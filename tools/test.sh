@@ -3,10 +3,11 @@
 # with the arc cosine check's slices and the check of the README's recipe
 # across machines (tools/ssh_recipe_check.sh), the sanitizer build of the
 # command and the whole suite, a ThreadSanitizer build and the threaded
-# tests, the geometry built with fused multiply-adds, the Debian package
-# with a program and Python using it, the cross builds (aarch64 and s390x
-# under qemu, Windows under wine) compared with the release build, and a
-# short run of each fuzz target.
+# tests, the geometry built with fused multiply-adds and with fast-math
+# style flags (g++ and clang), the Debian package with a program and Python
+# using it, the cross builds (aarch64, s390x, riscv64 and ppc64el under
+# qemu, Windows under wine) compared with the release build, and a short
+# run of each fuzz target.
 #
 # Every step runs even when an earlier one failed (but a build's tests not
 # after that build failed), and the last line sums them all up: each test a
