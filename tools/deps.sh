@@ -8,6 +8,7 @@ packages=(g++ cmake make gzip python3 python3-dev python3-numpy pybind11-dev pkg
 if [ "${1:-}" != build ]; then
   packages+=(libgtest-dev libbenchmark-dev libmpfr-dev clang libclang-rt-14-dev time
     g++-aarch64-linux-gnu libc6-dev-arm64-cross g++-s390x-linux-gnu libc6-dev-s390x-cross
+    g++-riscv64-linux-gnu libc6-dev-riscv64-cross g++-powerpc64le-linux-gnu libc6-dev-ppc64el-cross
     qemu-user g++-mingw-w64-x86-64-posix wine wine64
     python3-pytest chromium lintian dpkg-dev
     openssh-server openssh-client parallel rsync assimp-utils)

@@ -3,9 +3,10 @@
 # with the arc cosine check's slices and the check of the documented recipe
 # across machines (tools/ssh_recipe_check.sh), the sanitizer build of the
 # command and the whole suite, a ThreadSanitizer build and the threaded
-# tests, the geometry built with fused multiply-adds, the install into a
-# prefix given at install time and the Debian packages (lintian, installed,
-# used from a program and Python, removed), the cross builds (aarch64 and s390x
+# tests, the geometry built with fused multiply-adds and with fast-math
+# style flags (g++ and clang), the install into a prefix given at install
+# time and the Debian packages (lintian, installed, used from a program and
+# Python, removed), the cross builds (aarch64, s390x, riscv64 and ppc64el
 # under qemu, Windows under wine) compared with the release build, and a
 # short run of each fuzz target.
 #
