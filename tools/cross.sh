@@ -8,7 +8,8 @@
 #   tests, run under wine when wine is installed.
 # All write the polygon and triangle files of the example house and of
 # generated models (general polygons, concave ones, degenerate ones), and
-# import standard OBJ files, and every file and console text must match the
+# import standard OBJ files and triangulate them, and every file and console
+# text must match the
 # native build's byte for byte:
 # aarch64's, s390x's, riscv64's and ppc64el's exactly, Windows' with CR LF
 # line ends. A DOS copy of the house,
@@ -25,6 +26,7 @@ root=$(pwd)
 jobs=${JOBS:-2}
 native="$root/${1:-build}/zobrix"
 native_import="$root/${1:-build}/zobrix-import"
+native_triangulate="$root/${1:-build}/zobrix-triangulate"
 native_view="$root/${1:-build}/zobrix-view"
 [ -x "$native" ] || { echo "no native command at $native" >&2; exit 1; }
 platforms=" ${ZOBRIX_CROSS:-aarch64 s390x riscv64 ppc64el windows} "
@@ -55,7 +57,7 @@ build_commands() {
   echo "== $label: build of the commands"
   cmake -S . -B "build-$label" -DCMAKE_TOOLCHAIN_FILE="cmake/$toolchain.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DZOBRIX_TESTS=OFF
-  cmake --build "build-$label" -j"$jobs" --target zobrix zobrix-import zobrix-view
+  cmake --build "build-$label" -j"$jobs" --target zobrix zobrix-import zobrix-view zobrix-triangulate
 }
 build_commands s390x s390x-linux-gnu
 build_commands riscv64 riscv64-linux-gnu
@@ -138,6 +140,22 @@ run_import() {
   : > "$out/$name.raw"
 }
 
+# Runs a build's zobrix-triangulate on model NAME (from folder FROM) in
+# folder OUT, as run_import does; the run's time is the one thing of its
+# console text that may differ.
+run_triangulate() {
+  local out=$1 from=$2 name=$3
+  shift 3
+  mkdir -p "$out"
+  cp "$from/$name.obj" "$out/$name.obj"
+  local status=0
+  (cd "$out" && "$@" "$name.obj" > "$name.out" < /dev/null) || status=$?
+  echo "$status" > "$out/$name.status"
+  perl -pi -e 's/ in [0-9]+\.[0-9]+ s\.(\r?)$/ in T s.$1/' "$out/$name.out"
+  mv "$out/${name}_tri.obj" "$out/$name.pol"
+  : > "$out/$name.raw"
+}
+
 failed=0
 
 # Runs a build's command (KIND model: every model through zobrix; KIND
@@ -152,6 +170,9 @@ check_runs() {
   if [ "$kind" = import ]; then
     names="tile standard" run=run_import dir=$label-import native_dir=native-import
     what="imports it otherwise" done_on=", imported on $label"
+  elif [ "$kind" = triangulate ]; then
+    names="tile standard" run=run_triangulate dir=$label-tri native_dir=native-tri
+    what="triangulates it otherwise" done_on=", triangulated on $label"
   fi
   local m
   for m in $names; do
@@ -185,6 +206,7 @@ for m in house mixed triangles odd odder; do
 done
 for m in tile standard; do
   run_import "$work/native-import" "$models" "$m" "$native_import"
+  run_triangulate "$work/native-tri" "$models" "$m" "$native_triangulate"
 done
 mkdir -p "$work/native-view"
 "$native_view" "$work/native/mixed.raw" "$work/native-view/mixed.svg" > /dev/null
@@ -198,6 +220,7 @@ compare_platform() {
   echo "== native and $label files"
   check_runs model "$label" "" "${runner[@]}" "$root/build-$label/zobrix"
   check_runs import "$label" "" "${runner[@]}" "$root/build-$label/zobrix-import"
+  check_runs triangulate "$label" "" "${runner[@]}" "$root/build-$label/zobrix-triangulate"
   check_picture "$label" "${runner[@]}" "$root/build-$label/zobrix-view"
 }
 compare_platform aarch64 aarch64 aarch64-linux-gnu
@@ -213,6 +236,19 @@ else
   echo "== Windows files, under wine"
   check_runs model windows crlf "$wine" "$root/build-windows/zobrix.exe"
   check_runs import windows crlf "$wine" "$root/build-windows/zobrix-import.exe"
+  # zobrix-triangulate keeps the model's bytes as they are, on Windows too:
+  # the file byte for byte, only the console text in CR LF.
+  for m in tile standard; do
+    run_triangulate "$work/windows-tri" "$models" "$m" "$wine" "$root/build-windows/zobrix-triangulate.exe"
+    if cmp "$work/native-tri/$m.pol" "$work/windows-tri/$m.pol" &&
+       cmp "$work/native-tri/$m.status" "$work/windows-tri/$m.status" &&
+       perl -pe 's/\n/\r\n/' "$work/native-tri/$m.out" | cmp - "$work/windows-tri/$m.out"; then
+      echo "$m, triangulated on windows: same file, the console in CR LF"
+    else
+      echo "$m: the windows build triangulates it otherwise" >&2
+      failed=1
+    fi
+  done
   mkdir -p "$models/dos"
   { perl -pe 's/\n/\r\n/' examples/house.obj; printf '\032g junk\r\nv 9 9 9\r\nf 1/ 2/ 3/ 15/\r\n'; } \
     > "$models/dos/house.obj"
