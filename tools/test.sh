@@ -68,7 +68,7 @@ fi
 # it, and the tests that run it on several threads.
 if step cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOBRIX_TESTS=ON -DZOBRIX_TSAN=ON -DZOBRIX_PYTHON=OFF &&
    step cmake --build build-tsan -j"$jobs"; then
-  step ctest --test-dir build-tsan --output-on-failure -j"$jobs" -R "Pipeline|StageHandover|TriangleStage"
+  step ctest --test-dir build-tsan --output-on-failure -j"$jobs" -R "Pipeline|StageHandover|TriangleStage|TriangulateCommand.Big|Library.TheCallers"
 fi
 
 step bash tools/flags_check.sh
