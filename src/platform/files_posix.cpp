@@ -107,3 +107,8 @@ bool stdout_is_terminal()
 {
     return ::isatty(STDOUT_FILENO) != 0;
 }
+
+std::FILE* file_open_discard()
+{
+    return std::fopen("/dev/null", "w");
+}

@@ -135,3 +135,8 @@ bool stdout_is_terminal()
 {
     return ::_isatty(::_fileno(stdout)) != 0;
 }
+
+std::FILE* file_open_discard()
+{
+    return std::fopen("NUL", "w");
+}

@@ -137,3 +137,12 @@ void temp_files_remove_all()
 {
     remove_listed();
 }
+
+void file_size_limit_fails_writes()
+{
+    // Ignored, the limit's signal turns into a write that fails with EFBIG.
+    struct sigaction ignore;
+    std::memset(&ignore, 0, sizeof ignore);
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
+}

@@ -117,3 +117,8 @@ void temp_files_remove_all()
 {
     remove_listed();
 }
+
+void file_size_limit_fails_writes()
+{
+    // Windows has no such limit: a write that fails is told already.
+}
