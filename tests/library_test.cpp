@@ -206,6 +206,17 @@ TEST(Library, ConvertIsTheCommandsRun)
         } else {
             EXPECT_EQ(status, 1);
         }
+
+        // Without a console: the same run, told to nobody.
+        const std::string silent = make_temp_dir();
+        write_file(silent + "/house.obj", model);
+        std::fflush(stdout);
+        const int quiet_status =
+            zobrix::convert(silent + "/house", r.triangle_file.empty() ? "" : silent + "/" + r.triangle_file, nullptr);
+        EXPECT_EQ(quiet_status, status) << r.triangle_file;
+        if (!r.raw.empty()) {
+            EXPECT_EQ(read_file(silent + "/" + r.raw), read_file(by_library + "/" + r.raw));
+        }
     }
 }
 

@@ -210,9 +210,11 @@ TEST(Pipeline, AFullDiskIsToldOnceWhateverTheThreads)
                 std::string dir = make_temp_dir();
                 write_file(dir + "/m.obj", model);
                 run_limits limits{};
-                if (way == full::device)
+                if (way == full::device) {
                     ASSERT_EQ(symlink("/dev/full", (dir + "/" + file).c_str()), 0);
-                else
+                    // Never the machine's own device node, whatever the run does.
+                    limits.unprivileged = true;
+                } else
                     limits.file_size = polygons ? one.pol.size() / 2 : one.pol.size();
                 setenv("ZOBRIX_THREADS", threads, 1);
                 command_result r = run_program_limited(dir, ZOBRIX_COMMAND, {"m"}, limits);
