@@ -20,7 +20,10 @@ bool handlers_installed;  // under list_lock
 
 // Set while a file is made and listed: a handler on another thread waits,
 // so that the new file is removed too. (On the thread making it, the
-// signals wait, blocked.)
+// signals wait, blocked.) A handler sets removing before it looks at
+// creating, and a maker sets creating before it looks at removing: so
+// either the handler waits for the file, or the maker sees the handler and
+// leaves the list alone.
 std::atomic<bool> creating{false};
 std::atomic<bool> removing{false};
 
@@ -92,6 +95,14 @@ int temp_file_create(const std::string& target, std::string* name)
     fill_ending_set(&ending);
     ::pthread_sigmask(SIG_BLOCK, &ending, &old);
     creating.store(true);
+    // A handler that has begun on another thread reads the list, which an
+    // add may change: the process is ending, and this thread waits for it
+    // without a change (its ending signals are blocked).
+    if (removing.load()) {
+        creating.store(false);
+        for (;;)
+            ::pause();
+    }
     int fd = -1;
     try {
         for (int tries = 0; fd < 0 && tries < 100; ++tries) {
