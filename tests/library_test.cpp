@@ -7,11 +7,15 @@
 #include "command_helpers.h"
 #include "geometry_test_support.h"
 #include "text/corner_text.h"
+#include "platform/temp_list.h"
 #include "text/float_text.h"
 
 #include <gtest/gtest.h>
 
 #include <cfenv>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <cmath>
 #include <string>
 #include <vector>
@@ -218,6 +222,44 @@ TEST(Library, ConvertIsTheCommandsRun)
             EXPECT_EQ(read_file(silent + "/" + r.raw), read_file(by_library + "/" + r.raw));
         }
     }
+}
+
+// The heap's bytes in use, where the C library tells them (0 elsewhere).
+long long bytes_in_use()
+{
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 33)
+    return static_cast<long long>(mallinfo2().uordblks);
+#else
+    return 0;
+#endif
+}
+
+// A program that converts without end: the run leaves nothing behind, so
+// its memory stays where the first runs left it. Measured from the process
+// itself: the interrupts' list's room, and (with glibc) the bytes in use.
+TEST(Library, ConvertedAgainAndAgainMemoryStaysFlat)
+{
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/t.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\ng t\nf 1/ 2/ 3/\n");
+    const std::string model = dir + "/t";
+    // Each run takes a few milliseconds of file work: a few hundred show
+    // what a hundred thousand would (measured so once, by hand).
+    const int runs = 300;
+    std::size_t capacity = 0;
+    long long in_use = 0;
+    for (int i = 0; i < runs; ++i) {
+        ASSERT_EQ(zobrix::convert(model, "", nullptr), 0);
+        if (i == 99) {
+            capacity = temp_list_capacity();
+            in_use = bytes_in_use();
+        }
+    }
+    EXPECT_EQ(temp_list_capacity(), capacity);
+    // Keeping each run's two names (and the list's room for them) would
+    // take some 60 KiB more.
+    EXPECT_LT(bytes_in_use() - in_use, 8 << 10);
+    EXPECT_EQ(read_file(dir + "/t.raw"),
+              "t\n0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000 1.000000 0.000000 \n");
 }
 
 }  // namespace
