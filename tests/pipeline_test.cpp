@@ -152,6 +152,12 @@ TEST(Pipeline, KeptPolygonsCutAsPolygonsReadAgain)
         output o;
         output_to_memory(&o, pol);
         pipeline_write_polygons(&p, &o, con);
+        {
+            // Every polygon job is made: the kept ones are within the
+            // budget, not over it by a piece.
+            std::lock_guard<std::mutex> held(p.lock);
+            EXPECT_LE(p.kept_bytes, limit) << threads << " threads";
+        }
         output_close(&o);
         output t;
         output_to_memory(&t, raw);
