@@ -258,30 +258,44 @@ TEST(ReplaceOutputs, SymbolicLinksStayAndTheirFilesAreReplaced)
     EXPECT_EQ(listing(dir + "/kept"), (std::set<std::string>{"real.pol", "real.raw"}));
 }
 
+// A replaced file keeps its permission bits, set-user-ID, set-group-ID and
+// sticky bits too; a new file gets what creating it always gave: everything
+// the umask allows, under the umask of the tests and under a looser one.
 TEST(ReplaceOutputs, ReplacedFilesKeepTheirPermissionBits)
 {
-    std::string dir = make_temp_dir();
-    write_file(dir + "/m.obj", cube_obj);
-    write_earlier_outputs(dir);
-    ASSERT_EQ(chmod((dir + "/m.pol").c_str(), 0600), 0);
-    ASSERT_EQ(chmod((dir + "/m.raw").c_str(), 0751), 0);
-    command_result r = run_command(dir, {"m"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(read_file(dir + "/m.raw"), cube().raw);
-    struct stat pol, raw;
-    ASSERT_EQ(stat((dir + "/m.pol").c_str(), &pol), 0);
-    ASSERT_EQ(stat((dir + "/m.raw").c_str(), &raw), 0);
-    EXPECT_EQ(pol.st_mode & 07777, 0600u);
-    EXPECT_EQ(raw.st_mode & 07777, 0751u);
+    const struct {
+        mode_t pol, raw;
+    } kept[] = {{0600, 0751}, {04755, 02750}, {01644, 06711}};
+    for (const auto& k : kept) {
+        std::string dir = make_temp_dir();
+        write_file(dir + "/m.obj", cube_obj);
+        write_earlier_outputs(dir);
+        ASSERT_EQ(chmod((dir + "/m.pol").c_str(), k.pol), 0);
+        ASSERT_EQ(chmod((dir + "/m.raw").c_str(), k.raw), 0);
+        command_result r = run_command(dir, {"m"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(read_file(dir + "/m.raw"), cube().raw);
+        struct stat pol, raw;
+        ASSERT_EQ(stat((dir + "/m.pol").c_str(), &pol), 0);
+        ASSERT_EQ(stat((dir + "/m.raw").c_str(), &raw), 0);
+        EXPECT_EQ(pol.st_mode & 07777, k.pol);
+        EXPECT_EQ(raw.st_mode & 07777, k.raw);
+    }
 
-    // A new file gets what creating it always gave: everything the umask allows.
-    mode_t mask = umask(0);
-    umask(mask);
-    dir = make_temp_dir();
-    write_file(dir + "/m.obj", cube_obj);
-    EXPECT_EQ(run_command(dir, {"m"}).status, 0);
-    ASSERT_EQ(stat((dir + "/m.raw").c_str(), &raw), 0);
-    EXPECT_EQ(raw.st_mode & 07777, 0666u & ~mask);
+    const mode_t tests_mask = umask(0);
+    for (mode_t mask : {tests_mask, mode_t{002}, mode_t{022}}) {
+        umask(mask);
+        std::string dir = make_temp_dir();
+        write_file(dir + "/m.obj", cube_obj);
+        const int status = run_command(dir, {"m"}).status;
+        umask(tests_mask);
+        EXPECT_EQ(status, 0);
+        struct stat pol, raw;
+        ASSERT_EQ(stat((dir + "/m.pol").c_str(), &pol), 0);
+        ASSERT_EQ(stat((dir + "/m.raw").c_str(), &raw), 0);
+        EXPECT_EQ(pol.st_mode & 07777, 0666u & ~mask) << "umask " << mask;
+        EXPECT_EQ(raw.st_mode & 07777, 0666u & ~mask) << "umask " << mask;
+    }
 }
 
 // What is not a plain file is written where it is: a pipe, standard output
