@@ -233,7 +233,7 @@ TEST(ViewCommand, BadInput)
         write_file(dir + "/t.svg", "old picture");
         // A picture whose writes fail, as on a full disk: written by an
         // ordinary user, who could never put a file in the device's place.
-        const bool full_disk = c.args.back() == "full.svg";
+        const bool full_disk = !c.args.empty() && c.args.back() == "full.svg";
         if (full_disk) {
             ASSERT_EQ(symlink("/dev/full", (dir + "/full.svg").c_str()), 0);
         }
