@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
+#include <csignal>
+#include <filesystem>
+#include <set>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -220,6 +223,68 @@ TEST(Library, ConvertIsTheCommandsRun)
         EXPECT_EQ(quiet_status, status) << r.triangle_file;
         if (!r.raw.empty()) {
             EXPECT_EQ(read_file(silent + "/" + r.raw), read_file(by_library + "/" + r.raw));
+        }
+    }
+}
+
+// Every name in a folder, hidden ones included.
+std::set<std::string> names_in(const std::string& dir)
+{
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.insert(e.path().filename().string());
+    return names;
+}
+
+const char* const cube_model =
+    "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
+    "g bottom\nf 1/ 4/ 3/ 2/\ng top\nf 5/ 6/ 7/ 8/\n"
+    "g sides\nf 1/ 2/ 6/ 5/\nf 2/ 3/ 7/ 6/\nf 3/ 4/ 8/ 7/\nf 4/ 1/ 5/ 8/\n";
+
+// The library's handlers go only where the program left a signal at its
+// default: a handler of the program's own (Python's KeyboardInterrupt) and
+// a signal it ignores stay as they were after a conversion.
+TEST(Library, AnEmbeddingProgramsOwnHandlersStay)
+{
+    const struct {
+        const char* how;
+        const char* told;
+    } rows[] = {
+        {"own", "the program's handler ran\n"},
+        {"ignore", "the interrupt was ignored\n"},
+    };
+    for (const auto& row : rows) {
+        const std::string dir = make_temp_dir();
+        write_file(dir + "/m.obj", cube_model);
+        const command_result r = run_program(dir, ZOBRIX_EMBEDDING_PROBE, {row.how});
+        EXPECT_EQ(r.signal, 0) << row.how;
+        EXPECT_EQ(r.status, 0) << row.how;
+        ASSERT_GT(r.out.size(), 0u) << row.how;
+        EXPECT_EQ(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1), row.told) << row.how;
+        EXPECT_NE(r.out.find("status 0\n"), std::string::npos) << row.how;
+    }
+}
+
+// A program that leaves SIGXFSZ at its default is ended by a file size
+// limit, as it asked; the library's handler first removes the files it was
+// writing aside, so the earlier files stand, and nothing else.
+TEST(Library, AFileSizeLimitEndsTheProgramWithTheEarlierFilesKept)
+{
+    for (bool earlier : {true, false}) {
+        const std::string dir = make_temp_dir();
+        write_file(dir + "/m.obj", cube_model);
+        if (earlier) {
+            write_file(dir + "/m.pol", "old polygons\n");
+            write_file(dir + "/m.raw", "old triangles\n");
+        }
+        const std::set<std::string> before = names_in(dir);
+        const command_result r =
+            run_program_limited(dir, ZOBRIX_EMBEDDING_PROBE, {}, run_limits{0, 100, 0, true, false});
+        EXPECT_EQ(r.signal, SIGXFSZ) << earlier;
+        EXPECT_EQ(names_in(dir), before) << earlier;
+        if (earlier) {
+            EXPECT_EQ(read_file(dir + "/m.pol"), "old polygons\n");
+            EXPECT_EQ(read_file(dir + "/m.raw"), "old triangles\n");
         }
     }
 }
