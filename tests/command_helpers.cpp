@@ -178,8 +178,9 @@ started_program start_in(const std::string& dir, const std::string& command,
             if (setgroups(0, nullptr) != 0 || setgid(nogroup) != 0 || setuid(nobody) != 0)
                 _exit(125);
         }
-        if (limits.file_size != 0)
-            signal(SIGXFSZ, SIG_IGN);
+        // Whatever the test process has, the child starts with SIGXFSZ at
+        // the default, or ignored, as its case asks.
+        signal(SIGXFSZ, limits.file_size != 0 && !limits.size_signal_default ? SIG_IGN : SIG_DFL);
         if (!set_limit(RLIMIT_AS, limits.address_space) || !set_limit(RLIMIT_FSIZE, limits.file_size) ||
             !set_limit(RLIMIT_NPROC, limits.processes))
             _exit(124);
@@ -196,7 +197,33 @@ started_program start_in(const std::string& dir, const std::string& command,
         _exit(127);
     }
     ::close(pipe_fds[1]);
-    return started_program{pid, pipe_fds[0], err};
+    return started_program{pid, pipe_fds[0], err, {}};
+}
+
+// The user nobody must reach the folder and the command: the build folder
+// may lie where only root can enter, so a copy of the command goes along.
+// Returns the copy's name.
+std::string copy_for_nobody(const std::string& dir, const std::string& command)
+{
+    namespace fs = std::filesystem;
+    const fs::path copy = fs::path(dir) / ".program-command";
+    fs::copy_file(command, copy, fs::copy_options::overwrite_existing);
+    fs::permissions(dir, fs::perms::all);
+    fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    return copy.string();
+}
+
+// As start_in, and as root with limits.unprivileged set, as the user nobody.
+started_program start_limited(const std::string& dir, const std::string& command,
+                              const std::vector<std::string>& args, const run_limits& limits)
+{
+    if (!limits.unprivileged || geteuid() != 0)
+        return start_in(dir, command, args, false, limits);
+    const std::string copy = copy_for_nobody(dir, command);
+    started_program p = start_in(dir, copy, args, true, limits);
+    p.copy = copy;
+    return p;
 }
 
 command_result run_in(const std::string& dir, const std::string& command,
@@ -212,7 +239,7 @@ command_result run_in(const std::string& dir, const std::string& command,
 started_program start_program(const std::string& dir, const std::string& command,
                               const std::vector<std::string>& args, const run_limits& limits)
 {
-    return start_in(dir, command, args, false, limits);
+    return start_limited(dir, command, args, limits);
 }
 
 command_result finish_program(started_program* p)
@@ -230,6 +257,8 @@ command_result finish_program(started_program* p)
     if (WIFSIGNALED(status))
         r.signal = WTERMSIG(status);
     r.err = read_and_close(p->err);
+    if (!p->copy.empty())
+        std::filesystem::remove(p->copy);
     // Shown in the test's log too: a sanitizer's report lands there.
     std::fputs(r.err.c_str(), stderr);
     return r;
@@ -257,16 +286,9 @@ namespace {
 command_result run_as_nobody(const std::string& dir, const std::string& command,
                              const std::vector<std::string>& args, const run_limits& limits)
 {
-    namespace fs = std::filesystem;
-    // The user must reach the folder and the command: the build folder may
-    // lie where only root can enter, so a copy of the command goes along.
-    const fs::path copy = fs::path(dir) / ".program-command";
-    fs::copy_file(command, copy, fs::copy_options::overwrite_existing);
-    fs::permissions(dir, fs::perms::all);
-    fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec);
-    command_result r = run_in(dir, copy.string(), args, true, limits);
-    fs::remove(copy);
+    const std::string copy = copy_for_nobody(dir, command);
+    command_result r = run_in(dir, copy, args, true, limits);
+    std::filesystem::remove(copy);
     return r;
 }
 
@@ -291,7 +313,7 @@ command_result run_program_limited(const std::string& dir, const std::string& co
                                    const std::vector<std::string>& args, const run_limits& limits)
 {
     // A limit on processes does not hold for root.
-    if (limits.processes != 0 && geteuid() == 0)
+    if ((limits.processes != 0 || limits.unprivileged) && geteuid() == 0)
         return run_as_nobody(dir, command, args, limits);
     return run_in(dir, command, args, false, limits);
 }

@@ -40,9 +40,16 @@ command_result run_command_unprivileged(const std::string& dir, const std::vecto
 struct run_limits {
     unsigned long long address_space;  // bytes of memory it may map
     unsigned long long file_size;      // bytes of a file it may write: then a
-                                       // write fails (SIGXFSZ is ignored)
+                                       // write fails (SIGXFSZ is ignored,
+                                       // unless size_signal_default)
     unsigned long long processes;      // processes and threads of its user; as
                                        // root the child runs as nobody
+    bool size_signal_default;          // SIGXFSZ left at the system's default
+                                       // under the file size limit
+    bool unprivileged;                 // as root, the child runs as nobody:
+                                       // a run that writes to a device through
+                                       // a link, then, can never replace the
+                                       // machine's own device node
 };
 
 // Whether a limit on address space can be tried here: not under a sanitizer
@@ -61,7 +68,8 @@ command_result run_program_limited(const std::string& dir, const std::string& co
 struct started_program {
     int pid;
     int out_fd;
-    std::FILE* err;  // its standard error, read once it has ended
+    std::FILE* err;       // its standard error, read once it has ended
+    std::string copy;     // the command's copy that nobody runs, or ""
 };
 started_program start_program(const std::string& dir, const std::string& command,
                               const std::vector<std::string>& args, const run_limits& limits = {});

@@ -397,6 +397,31 @@ TEST(InsideFilterBounds, PolynomialArctangentWithinItsErrorBound) {
     EXPECT_LE(worst_over, geom::atan_unit_error + 1e-12) << "worst " << worst_over;
 }
 
+// The filter answers "outside" only below pi less the margin. The margin
+// grows with the corners and passes pi at about 2,500: from there no length
+// is certainly below it, however small (lo * lo would be positive again).
+TEST(InsideFilterBounds, NoCertainOutsideOnceTheMarginPassesPi) {
+    int first = 3;
+    while (geom::pi_double - geom::filter_allowance(first) > 0.0) first++;
+    EXPECT_GT(first, 2000);
+    EXPECT_LT(first, 3000);
+    const struct {
+        int n;
+        double a2;
+        int answer;
+    } rows[] = {
+        {3, 0.0, 0},
+        {first - 1, 0.0, 0},
+        {first, 0.0, -1},
+        {first, 1e-300, -1},
+        {first + 1, 0.0, -1},
+        {10000, 1.0, -1},
+        {10000, 1e6, 1},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(geom::filter_decide(r.n, r.a2), r.answer) << r.n << " corners, " << r.a2;
+}
+
 TEST(InsideFilterBounds, AnOverflowingReciprocalIsLeftToTheExactRules) {
     // Two corners 1e-20 from the point: the cross product of their edge is
     // about 5e-40 long and its float reciprocal overflows. With every cross

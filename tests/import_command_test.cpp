@@ -202,6 +202,12 @@ TEST(ImportCommand, BadLinesAreToldWithTheirLineAndLeftOut)
         {"beyond the last vertex", "f 1 2 9\n",
          "Line 4: face names vertex 9, but the file has 3; face left out.\n",
          "Left out: 1 face naming no vertex.\n"},
+        {"the largest number a face may name", "f 1 2 2147483647\n",
+         "Line 4: face names vertex 2147483647, but the file has 3; face left out.\n",
+         "Left out: 1 face naming no vertex.\n"},
+        {"one past it", "f 1 2 2147483648\n",
+         "Line 4: face entry '2147483648' names no vertex; face left out.\n",
+         "Left out: 1 face naming no vertex.\n"},
         {"a number too long for any file", "f 1 2 99999999999999999999\n",
          "Line 4: face entry '99999999999999999999' names no vertex; face left out.\n",
          "Left out: 1 face naming no vertex.\n"},
@@ -279,6 +285,38 @@ TEST(ImportCommand, GroupNamesBecomeWordsOfTheDialect)
               "0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000 1.000000 0.000000 \n"
               "a_b_c\n"
               "0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000 1.000000 0.000000 \n");
+}
+
+// Small models brought over whole: the file written and the console text.
+TEST(ImportCommand, SmallModelsComeOverWhole)
+{
+    const std::string head = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    const std::string written = "# zobrix-import of m.obj\n" + head;
+    struct row {
+        const char* what;
+        std::string model;
+        const char* read;     // the faces the Read line counts
+        std::string file;     // after the header and the vertices
+        std::string console;  // between the Read and the Next lines
+    };
+    const row rows[] = {
+        {"a line continued with no blank before the backslash", head + "f 1 2\\\n3\n", "1 face", "g m\nf 1/ 2/ 3/\n",
+         "Wrote m_z.obj: 3 vertices, 1 face, 1 group.\n"},
+        {"a line continued twice, blanks around", head + "f 1 \\ \n 2\\\n3\n", "1 face", "g m\nf 1/ 2/ 3/\n",
+         "Wrote m_z.obj: 3 vertices, 1 face, 1 group.\n"},
+        {"faces before any group, then a group named as the model", head + "f 1 2 3\ng m\nf 3 2 1\n", "2 faces",
+         "g m\nf 1/ 2/ 3/\nf 3/ 2/ 1/\n", "Wrote m_z.obj: 3 vertices, 2 faces, 1 group.\n"},
+    };
+    for (const row& r : rows) {
+        const std::string dir = make_temp_dir();
+        write_file(dir + "/m.obj", r.model);
+        command_result c = run_import(dir, {"m.obj"});
+        EXPECT_EQ(c.out, "Read m.obj: 3 vertices, " + std::string(r.read) + ".\n" + r.console +
+                             "Next:\n  zobrix m_z\n")
+            << r.what;
+        EXPECT_EQ(c.status, 0) << r.what;
+        EXPECT_EQ(read_file(dir + "/m_z.obj"), written + r.file) << r.what;
+    }
 }
 
 // More vertices than one model of the dialect holds: parts, each a whole
@@ -379,6 +417,7 @@ TEST(ImportCommand, OutputNames)
          "Will not write over other.obj: it was not made by zobrix-import\n", 1},
         {"a file it made before", {"cow.obj", "made.obj"}, "made.obj", "Read cow.obj: 3 vertices, 1 face.\n",
          0},
+        {"a word too many", {"cow.obj", "mine", "extra"}, "", "Usage:  zobrix-import model.obj [out]\n", 1},
     };
     for (const row& r : rows) {
         const std::string dir = make_temp_dir();
@@ -433,6 +472,7 @@ TEST(ImportCommand, ZobrixNotesFacesThatGoNowhere)
         const char* what;
         std::string model;
         std::string note;
+        int status = 0;
     };
     const std::string pointer =
         " A standard OBJ file is brought over by zobrix-import (see zobrix-import(1)).\n";
@@ -443,14 +483,22 @@ TEST(ImportCommand, ZobrixNotesFacesThatGoNowhere)
          "Note: 2 face lines of m.obj gave fewer corners than entries: a vertex number counts only when a "
          "slash follows it, and only blanks separate entries." +
              pointer},
+        {"one face line, no group line", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1/ 2/ 3/\n",
+         "Note: m.obj has 1 face line but no group line, so no face was converted." + pointer},
+        {"one face line without slashes", "v 0 0 0\nv 1 0 0\nv 0 1 0\ng a\nf 1 2 3\n",
+         "Note: 1 face line of m.obj gave fewer corners than entries: a vertex number counts only when a "
+         "slash follows it, and only blanks separate entries." +
+             pointer},
         {"a model of the dialect", "v 0 0 0\nv 1 0 0\nv 0 1 0\ng a\nf 1/1/1 2//2 3/\ng b\n", ""},
+        {"an empty model: no vertex to hold", "", "", 1},
+        {"vertices and nothing else", "v 0 0 0\nv 1 0 0\n", ""},
     };
     for (const row& r : rows) {
         const std::string dir = make_temp_dir();
         write_file(dir + "/m.obj", r.model);
         command_result c = run_command(dir, {"m"});
         EXPECT_EQ(c.err, r.note) << r.what;
-        EXPECT_EQ(c.status, 0) << r.what;
+        EXPECT_EQ(c.status, r.status) << r.what;
         EXPECT_EQ(c.out.find("Note"), std::string::npos) << r.what;
     }
 }

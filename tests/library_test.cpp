@@ -7,11 +7,18 @@
 #include "command_helpers.h"
 #include "geometry_test_support.h"
 #include "text/corner_text.h"
+#include "platform/temp_list.h"
 #include "text/float_text.h"
 
 #include <gtest/gtest.h>
 
 #include <cfenv>
+#include <csignal>
+#include <filesystem>
+#include <set>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <cmath>
 #include <string>
 #include <vector>
@@ -231,7 +238,118 @@ TEST(Library, ConvertIsTheCommandsRun)
         } else {
             EXPECT_EQ(status, 1);
         }
+
+        // Without a console: the same run, told to nobody.
+        const std::string silent = make_temp_dir();
+        write_file(silent + "/house.obj", model);
+        std::fflush(stdout);
+        const int quiet_status =
+            zobrix::convert(silent + "/house", r.triangle_file.empty() ? "" : silent + "/" + r.triangle_file, nullptr);
+        EXPECT_EQ(quiet_status, status) << r.triangle_file;
+        if (!r.raw.empty()) {
+            EXPECT_EQ(read_file(silent + "/" + r.raw), read_file(by_library + "/" + r.raw));
+        }
     }
+}
+
+// Every name in a folder, hidden ones included.
+std::set<std::string> names_in(const std::string& dir)
+{
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.insert(e.path().filename().string());
+    return names;
+}
+
+const char* const cube_model =
+    "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
+    "g bottom\nf 1/ 4/ 3/ 2/\ng top\nf 5/ 6/ 7/ 8/\n"
+    "g sides\nf 1/ 2/ 6/ 5/\nf 2/ 3/ 7/ 6/\nf 3/ 4/ 8/ 7/\nf 4/ 1/ 5/ 8/\n";
+
+// The library's handlers go only where the program left a signal at its
+// default: a handler of the program's own (Python's KeyboardInterrupt) and
+// a signal it ignores stay as they were after a conversion.
+TEST(Library, AnEmbeddingProgramsOwnHandlersStay)
+{
+    const struct {
+        const char* how;
+        const char* told;
+    } rows[] = {
+        {"own", "the program's handler ran\n"},
+        {"ignore", "the interrupt was ignored\n"},
+    };
+    for (const auto& row : rows) {
+        const std::string dir = make_temp_dir();
+        write_file(dir + "/m.obj", cube_model);
+        const command_result r = run_program(dir, ZOBRIX_EMBEDDING_PROBE, {row.how});
+        EXPECT_EQ(r.signal, 0) << row.how;
+        EXPECT_EQ(r.status, 0) << row.how;
+        ASSERT_GT(r.out.size(), 0u) << row.how;
+        EXPECT_EQ(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1), row.told) << row.how;
+        EXPECT_NE(r.out.find("status 0\n"), std::string::npos) << row.how;
+    }
+}
+
+// A program that leaves SIGXFSZ at its default is ended by a file size
+// limit, as it asked; the library's handler first removes the files it was
+// writing aside, so the earlier files stand, and nothing else.
+TEST(Library, AFileSizeLimitEndsTheProgramWithTheEarlierFilesKept)
+{
+    for (bool earlier : {true, false}) {
+        const std::string dir = make_temp_dir();
+        write_file(dir + "/m.obj", cube_model);
+        if (earlier) {
+            write_file(dir + "/m.pol", "old polygons\n");
+            write_file(dir + "/m.raw", "old triangles\n");
+        }
+        const std::set<std::string> before = names_in(dir);
+        const command_result r =
+            run_program_limited(dir, ZOBRIX_EMBEDDING_PROBE, {}, run_limits{0, 100, 0, true, false});
+        EXPECT_EQ(r.signal, SIGXFSZ) << earlier;
+        EXPECT_EQ(names_in(dir), before) << earlier;
+        if (earlier) {
+            EXPECT_EQ(read_file(dir + "/m.pol"), "old polygons\n");
+            EXPECT_EQ(read_file(dir + "/m.raw"), "old triangles\n");
+        }
+    }
+}
+
+// The heap's bytes in use, where the C library tells them (0 elsewhere).
+long long bytes_in_use()
+{
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 33)
+    return static_cast<long long>(mallinfo2().uordblks);
+#else
+    return 0;
+#endif
+}
+
+// A program that converts without end: the run leaves nothing behind, so
+// its memory stays where the first runs left it. Measured from the process
+// itself: the interrupts' list's room, and (with glibc) the bytes in use.
+TEST(Library, ConvertedAgainAndAgainMemoryStaysFlat)
+{
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/t.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\ng t\nf 1/ 2/ 3/\n");
+    const std::string model = dir + "/t";
+    // Each run takes a few milliseconds of file work: a few hundred show
+    // what a hundred thousand would (measured so once, by hand).
+    const int runs = 300;
+    std::size_t capacity = 0;
+    long long in_use = 0;
+    for (int i = 0; i < runs; ++i) {
+        ASSERT_EQ(zobrix::convert(model, "", nullptr), 0);
+        if (i == 99) {
+            capacity = temp_list_capacity();
+            in_use = bytes_in_use();
+        }
+    }
+    EXPECT_EQ(temp_list_capacity(), capacity);
+    // Keeping each run's two names (and the list's room for them) would
+    // take some 60 KiB more.
+    EXPECT_LT(bytes_in_use() - in_use, 8 << 10);
+    EXPECT_EQ(read_file(dir + "/t.raw"),
+              "t\n0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000 1.000000 0.000000 \n");
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ TEST(Limits, NoMemoryIsToldWithStatusOne)
     std::set<std::string> told;
     bool completed = false;
     for (unsigned long long mib = 4; mib <= 1024 && !completed; mib += 2) {
-        const run_output o = run_limited(model, "4", {mib << 20, 0, 0});
+        const run_output o = run_limited(model, "4", {mib << 20, 0, 0, false, false});
         const std::string what = std::to_string(mib) + " MiB";
         if (o.r.status == 0) {
             EXPECT_TRUE(o.r.out == whole.r.out) << what;
@@ -104,7 +104,7 @@ TEST(Limits, ThreadsThatCannotStartGiveTheSameBytes)
     const std::string model = sizeable_model();
     const run_output one = run_limited(model, "1", {});
     ASSERT_EQ(one.r.status, 0);
-    const run_output o = run_limited(model, "4", {0, 0, 1});
+    const run_output o = run_limited(model, "4", {0, 0, 1, false, false});
     EXPECT_EQ(o.r.status, 0);
     EXPECT_TRUE(o.r.out == one.r.out);
     EXPECT_TRUE(o.pol == one.pol);

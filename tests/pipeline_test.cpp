@@ -152,6 +152,12 @@ TEST(Pipeline, KeptPolygonsCutAsPolygonsReadAgain)
         output o;
         output_to_memory(&o, pol);
         pipeline_write_polygons(&p, &o, con);
+        {
+            // Every polygon job is made: the kept ones are within the
+            // budget, not over it by a piece.
+            std::lock_guard<std::mutex> held(p.lock);
+            EXPECT_LE(p.kept_bytes, limit) << threads << " threads";
+        }
         output_close(&o);
         output t;
         output_to_memory(&t, raw);
@@ -210,9 +216,11 @@ TEST(Pipeline, AFullDiskIsToldOnceWhateverTheThreads)
                 std::string dir = make_temp_dir();
                 write_file(dir + "/m.obj", model);
                 run_limits limits{};
-                if (way == full::device)
+                if (way == full::device) {
                     ASSERT_EQ(symlink("/dev/full", (dir + "/" + file).c_str()), 0);
-                else
+                    // Never the machine's own device node, whatever the run does.
+                    limits.unprivileged = true;
+                } else
                     limits.file_size = polygons ? one.pol.size() / 2 : one.pol.size();
                 setenv("ZOBRIX_THREADS", threads, 1);
                 command_result r = run_program_limited(dir, ZOBRIX_COMMAND, {"m"}, limits);

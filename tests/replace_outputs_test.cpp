@@ -156,7 +156,9 @@ struct limit_case {
     bool earlier_outputs;
 };
 
-// A file size limit stands in for a full disk: the write past it fails.
+// A file size limit stands in for a full disk: the write past it fails,
+// and is told, whether the command was started with the limit's signal
+// ignored or at its default (which would end it without a word).
 TEST(ReplaceOutputs, FailedWritesLeaveTheEarlierFiles)
 {
     const limit_case cases[] = {
@@ -168,26 +170,30 @@ TEST(ReplaceOutputs, FailedWritesLeaveTheEarlierFiles)
     const cube_run& whole = cube();
     ASSERT_LT(whole.pol.size(), whole.raw.size());
     for (const limit_case& c : cases) {
-        std::string dir = make_temp_dir();
-        write_file(dir + "/m.obj", cube_obj);
-        if (c.earlier_outputs)
-            write_earlier_outputs(dir);
-        std::set<std::string> after = listing(dir);
-        const run_limits limit{0, whole.pol.size() - (c.raw_fails ? 0 : 1), 0};
-        command_result r = run_program_limited(dir, ZOBRIX_COMMAND, {"m"}, limit);
-        EXPECT_EQ(r.status, 1) << c.what;
-        std::string console = whole.out;
-        if (!c.raw_fails)
-            console.resize(console.find("Converting"));
-        EXPECT_EQ(r.out, console + (c.raw_fails ? "Error writing m.raw\n" : "Error writing m.pol\n")) << c.what;
-        if (c.earlier_outputs) {
-            EXPECT_EQ(read_file(dir + "/m.pol"), old_pol) << c.what;
-            EXPECT_EQ(read_file(dir + "/m.raw"), old_raw) << c.what;
-        } else if (c.raw_fails) {
-            EXPECT_EQ(read_file(dir + "/m.pol"), whole.pol) << c.what;
-            after.insert("m.pol");
+        for (bool signal_default : {false, true}) {
+            std::string dir = make_temp_dir();
+            write_file(dir + "/m.obj", cube_obj);
+            if (c.earlier_outputs)
+                write_earlier_outputs(dir);
+            std::set<std::string> after = listing(dir);
+            const run_limits limit{0, whole.pol.size() - (c.raw_fails ? 0 : 1), 0, signal_default, false};
+            command_result r = run_program_limited(dir, ZOBRIX_COMMAND, {"m"}, limit);
+            const std::string what = std::string(c.what) + (signal_default ? ", SIGXFSZ at its default" : "");
+            EXPECT_EQ(r.signal, 0) << what;
+            EXPECT_EQ(r.status, 1) << what;
+            std::string console = whole.out;
+            if (!c.raw_fails)
+                console.resize(console.find("Converting"));
+            EXPECT_EQ(r.out, console + (c.raw_fails ? "Error writing m.raw\n" : "Error writing m.pol\n")) << what;
+            if (c.earlier_outputs) {
+                EXPECT_EQ(read_file(dir + "/m.pol"), old_pol) << what;
+                EXPECT_EQ(read_file(dir + "/m.raw"), old_raw) << what;
+            } else if (c.raw_fails) {
+                EXPECT_EQ(read_file(dir + "/m.pol"), whole.pol) << what;
+                after.insert("m.pol");
+            }
+            EXPECT_EQ(listing(dir), after) << what;
         }
-        EXPECT_EQ(listing(dir), after) << c.what;
     }
 }
 
@@ -252,30 +258,44 @@ TEST(ReplaceOutputs, SymbolicLinksStayAndTheirFilesAreReplaced)
     EXPECT_EQ(listing(dir + "/kept"), (std::set<std::string>{"real.pol", "real.raw"}));
 }
 
+// A replaced file keeps its permission bits, set-user-ID, set-group-ID and
+// sticky bits too; a new file gets what creating it always gave: everything
+// the umask allows, under the umask of the tests and under a looser one.
 TEST(ReplaceOutputs, ReplacedFilesKeepTheirPermissionBits)
 {
-    std::string dir = make_temp_dir();
-    write_file(dir + "/m.obj", cube_obj);
-    write_earlier_outputs(dir);
-    ASSERT_EQ(chmod((dir + "/m.pol").c_str(), 0600), 0);
-    ASSERT_EQ(chmod((dir + "/m.raw").c_str(), 0751), 0);
-    command_result r = run_command(dir, {"m"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(read_file(dir + "/m.raw"), cube().raw);
-    struct stat pol, raw;
-    ASSERT_EQ(stat((dir + "/m.pol").c_str(), &pol), 0);
-    ASSERT_EQ(stat((dir + "/m.raw").c_str(), &raw), 0);
-    EXPECT_EQ(pol.st_mode & 07777, 0600u);
-    EXPECT_EQ(raw.st_mode & 07777, 0751u);
+    const struct {
+        mode_t pol, raw;
+    } kept[] = {{0600, 0751}, {04755, 02750}, {01644, 06711}};
+    for (const auto& k : kept) {
+        std::string dir = make_temp_dir();
+        write_file(dir + "/m.obj", cube_obj);
+        write_earlier_outputs(dir);
+        ASSERT_EQ(chmod((dir + "/m.pol").c_str(), k.pol), 0);
+        ASSERT_EQ(chmod((dir + "/m.raw").c_str(), k.raw), 0);
+        command_result r = run_command(dir, {"m"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(read_file(dir + "/m.raw"), cube().raw);
+        struct stat pol, raw;
+        ASSERT_EQ(stat((dir + "/m.pol").c_str(), &pol), 0);
+        ASSERT_EQ(stat((dir + "/m.raw").c_str(), &raw), 0);
+        EXPECT_EQ(pol.st_mode & 07777, k.pol);
+        EXPECT_EQ(raw.st_mode & 07777, k.raw);
+    }
 
-    // A new file gets what creating it always gave: everything the umask allows.
-    mode_t mask = umask(0);
-    umask(mask);
-    dir = make_temp_dir();
-    write_file(dir + "/m.obj", cube_obj);
-    EXPECT_EQ(run_command(dir, {"m"}).status, 0);
-    ASSERT_EQ(stat((dir + "/m.raw").c_str(), &raw), 0);
-    EXPECT_EQ(raw.st_mode & 07777, 0666u & ~mask);
+    const mode_t tests_mask = umask(0);
+    for (mode_t mask : {tests_mask, mode_t{002}, mode_t{022}}) {
+        umask(mask);
+        std::string dir = make_temp_dir();
+        write_file(dir + "/m.obj", cube_obj);
+        const int status = run_command(dir, {"m"}).status;
+        umask(tests_mask);
+        EXPECT_EQ(status, 0);
+        struct stat pol, raw;
+        ASSERT_EQ(stat((dir + "/m.pol").c_str(), &pol), 0);
+        ASSERT_EQ(stat((dir + "/m.raw").c_str(), &raw), 0);
+        EXPECT_EQ(pol.st_mode & 07777, 0666u & ~mask) << "umask " << mask;
+        EXPECT_EQ(raw.st_mode & 07777, 0666u & ~mask) << "umask " << mask;
+    }
 }
 
 // What is not a plain file is written where it is: a pipe, standard output
@@ -339,7 +359,7 @@ TEST(ReplaceOutputs, ImportedPartsReplaceTheEarlierOnesOnlyWhenAllAreWhole)
         fs::create_directory(dir + "/kept");
         write_file(dir + "/kept/part2.obj", old_part);
         ASSERT_EQ(symlink("kept/part2.obj", (dir + "/big_z_2.obj").c_str()), 0);
-        const run_limits limit{0, fails ? 1000u : 0u, 0};
+        const run_limits limit{0, fails ? 1000u : 0u, 0, true, false};
         command_result r = run_program_limited(dir, ZOBRIX_IMPORT_COMMAND, {"big.obj"}, limit);
         EXPECT_EQ(listing(dir), (std::set<std::string>{"big.obj", "big_z_1.obj", "big_z_2.obj", "kept"}));
         EXPECT_EQ(listing(dir + "/kept"), std::set<std::string>{"part2.obj"});
@@ -365,7 +385,9 @@ TEST(ReplaceOutputs, ImportedPartsReplaceTheEarlierOnesOnlyWhenAllAreWhole)
 long long peak_kib_after_reading(const std::string& dir, const std::string& command,
                                  const std::vector<std::string>& args, long long bytes)
 {
-    started_program p = start_program(dir, command, args);
+    // As an ordinary user: a run that took the device for a plain file
+    // could not put another in its place.
+    started_program p = start_program(dir, command, args, run_limits{0, 0, 0, false, true});
     std::string proc = "/proc/" + std::to_string(p.pid);
     long long peak = -1;
     while (still_running(p)) {

@@ -166,6 +166,29 @@ TEST(ReplacingOutput, TheInterruptsListHoldsEveryLiveNameAndNoOther)
         temp_list_forget(name);
 }
 
+// A program that writes files without end keeps a list as long as the most
+// files it had at once: forgotten entries, and their names' room, are taken
+// again.
+TEST(ReplacingOutput, TheInterruptsListTakesForgottenEntriesAgain)
+{
+    const std::string tag = "reuse-test-" + std::to_string(reinterpret_cast<std::uintptr_t>(&tag)) + "-";
+    std::size_t capacity = 0;
+    for (int i = 0; i < 100000; ++i) {
+        // Two at once, as a run's two outputs, and names that grow.
+        const std::string a = tag + std::to_string(i), b = tag + "b" + std::to_string(i);
+        temp_list_add(a);
+        temp_list_add(b);
+        temp_list_forget(a);
+        temp_list_forget(b);
+        if (i == 0)
+            capacity = temp_list_capacity();
+    }
+    EXPECT_EQ(temp_list_capacity(), capacity);
+    temp_cursor c = temp_list_start();
+    while (const char* name = temp_list_next(&c))
+        EXPECT_NE(std::string(name).compare(0, tag.size(), tag), 0) << name;
+}
+
 struct target_case {
     const char* a;
     const char* b;

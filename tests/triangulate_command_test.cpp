@@ -536,8 +536,12 @@ TEST(TriangulateCommand, AFailedWriteKeepsTheEarlierFile)
     const std::string dir = make_temp_dir();
     write_file(dir + "/grid.obj", grid_mesh(60, 0, &rng).text);
     write_file(dir + "/grid_tri.obj", "earlier\n");
-    // The file may grow to 64 KiB: a write past it fails.
-    command_result r = run_program_limited(dir, ZOBRIX_TRIANGULATE_COMMAND, {"grid.obj"}, run_limits{0, 1 << 16, 0});
+    // The file may grow to 64 KiB: a write past it fails, with the signal
+    // such a write raises left at its default.
+    run_limits limits{};
+    limits.file_size = 1 << 16;
+    limits.size_signal_default = true;
+    command_result r = run_program_limited(dir, ZOBRIX_TRIANGULATE_COMMAND, {"grid.obj"}, limits);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(without_time(r.out), "Read grid.obj: 3600 vertices, 3481 faces.\n"
                                    "Cut 3481 faces of four or more corners into 6962 triangles.\n"

@@ -231,10 +231,15 @@ TEST(ViewCommand, BadInput)
         if (c.has_file)
             write_file(dir + "/t.raw", c.text);
         write_file(dir + "/t.svg", "old picture");
-        // A picture whose writes fail, as on a full disk.
-        ASSERT_EQ(symlink("/dev/full", (dir + "/full.svg").c_str()), 0);
+        // A picture whose writes fail, as on a full disk: written by an
+        // ordinary user, who could never put a file in the device's place.
+        const bool full_disk = !c.args.empty() && c.args.back() == "full.svg";
+        if (full_disk) {
+            ASSERT_EQ(symlink("/dev/full", (dir + "/full.svg").c_str()), 0);
+        }
         std::filesystem::create_directory(dir + "/folder.svg");
-        command_result r = run_view(dir, c.args);
+        command_result r = full_disk ? run_program_unprivileged(dir, ZOBRIX_VIEW_COMMAND, c.args)
+                                     : run_view(dir, c.args);
         EXPECT_EQ(r.out, c.console) << c.what;
         EXPECT_EQ(r.status, c.status) << c.what;
         if (c.has_file) {
@@ -297,7 +302,8 @@ TEST(ViewCommand, AFailedWriteLeavesThePictureAsItWas)
             dir = inner;
             EXPECT_EQ(r.out, "t.raw: 1 triangle in 1 group\nWrote closed/t.svg\n") << row.what;
         } else {
-            r = run_program_limited(dir, ZOBRIX_VIEW_COMMAND, {"t.raw"}, {0, row.file_size, 0});
+            // The limit's signal at its default: the write fails all the same.
+            r = run_program_limited(dir, ZOBRIX_VIEW_COMMAND, {"t.raw"}, {0, row.file_size, 0, true, false});
             EXPECT_EQ(r.out, row.console) << row.what;
         }
         EXPECT_EQ(r.status, row.status) << row.what;
@@ -329,7 +335,7 @@ TEST(ViewCommand, NoMemoryLeavesThePictureAsItWas)
         std::string dir = make_temp_dir();
         write_file(dir + "/t.raw", text);
         write_file(dir + "/t.svg", "old picture");
-        const command_result r = run_program_limited(dir, ZOBRIX_VIEW_COMMAND, {"t.raw"}, {mib << 20, 0, 0});
+        const command_result r = run_program_limited(dir, ZOBRIX_VIEW_COMMAND, {"t.raw"}, {mib << 20, 0, 0, false, false});
         if (r.out.empty())
             continue;  // too little to start the program at all
         if (r.status == 0) {

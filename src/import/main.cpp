@@ -251,6 +251,8 @@ int run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // A file size limit is told as "Error writing ...", as a full disk is.
+    file_size_limit_fails_writes();
     try {
         return run(argc, argv);
     } catch (const std::bad_alloc&) {

@@ -3,6 +3,7 @@
 #include <zobrix/zobrix.h>
 
 #include "app/run.h"
+#include "platform/files.h"
 
 #include <string>
 #include <vector>
@@ -18,7 +19,15 @@ int convert(const std::string& model, const std::string& triangle_file, std::FIL
     for (std::string& w : words)
         argv.push_back(w.data());
     argv.push_back(nullptr);
-    return run_zobrix_to(static_cast<int>(words.size()), argv.data(), console);
+    if (console)
+        return run_zobrix_to(static_cast<int>(words.size()), argv.data(), console);
+    // No console: the run is told to nobody.
+    std::FILE* nowhere = file_open_discard();
+    if (!nowhere)
+        return 1;
+    const int status = run_zobrix_to(static_cast<int>(words.size()), argv.data(), nowhere);
+    std::fclose(nowhere);
+    return status;
 }
 
 }  // namespace zobrix

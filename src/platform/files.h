@@ -7,6 +7,7 @@
 // the readers and writers themselves, the same way on every system.
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 // What tells two names of one file apart, and whether a file was changed:
@@ -48,6 +49,10 @@ inline bool same_file(const file_identity* a, const file_identity* b)
 {
     return a->device == b->device && a->number == b->number;
 }
+
+// A stream whose text goes nowhere (the null device); null when the
+// system will not open it.
+std::FILE* file_open_discard();
 
 // Whether standard output is a terminal, where someone watches progress.
 bool stdout_is_terminal();

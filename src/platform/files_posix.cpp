@@ -113,3 +113,8 @@ int stdout_descriptor_for_bytes()
     std::fflush(stdout);
     return STDOUT_FILENO;
 }
+
+std::FILE* file_open_discard()
+{
+    return std::fopen("/dev/null", "w");
+}

@@ -142,3 +142,8 @@ int stdout_descriptor_for_bytes()
     ::_setmode(::_fileno(stdout), _O_BINARY);
     return ::_fileno(stdout);
 }
+
+std::FILE* file_open_discard()
+{
+    return std::fopen("NUL", "w");
+}

@@ -23,3 +23,8 @@ void temp_file_remove(const std::string& name);
 // Removes every listed file: what an interrupt does, for an entry whose run
 // ends in an unforeseen way. Only calls that are safe in a signal handler.
 void temp_files_remove_all();
+
+// For a command: a write past a file size limit (ulimit -f) fails, and the
+// failure is told as any failed write is, instead of the system ending the
+// process without a word. A library leaves its caller's choice alone.
+void file_size_limit_fails_writes();

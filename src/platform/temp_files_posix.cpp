@@ -20,10 +20,13 @@ bool handlers_installed;  // under list_lock
 
 // Set while a file is made and listed: a handler on another thread waits,
 // so that the new file is removed too. (On the thread making it, the
-// signals wait, blocked.) removing is set once the first handler starts.
-// Both are words: an atomic byte is not lock-free on every processor (on
-// riscv64 its exchange is a call into libatomic, which the commands do not
-// link), and a signal handler may only use lock-free atomics.
+// signals wait, blocked.) A handler sets removing before it looks at
+// creating, and a maker sets creating before it looks at removing: so
+// either the handler waits for the file, or the maker sees the handler and
+// leaves the list alone. Both are words: an atomic byte is not lock-free on
+// every processor (on riscv64 its exchange is a call into libatomic, which
+// the commands do not link), and a signal handler may only use lock-free
+// atomics.
 std::atomic<int> creating{0};
 std::atomic<int> removing{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the interrupt handler reads and sets these atomics");
@@ -96,6 +99,14 @@ int temp_file_create(const std::string& target, std::string* name)
     fill_ending_set(&ending);
     ::pthread_sigmask(SIG_BLOCK, &ending, &old);
     creating.store(1);
+    // A handler that has begun on another thread reads the list, which an
+    // add may change: the process is ending, and this thread waits for it
+    // without a change (its ending signals are blocked).
+    if (removing.load() != 0) {
+        creating.store(0);
+        for (;;)
+            ::pause();
+    }
     int fd = -1;
     try {
         for (int tries = 0; fd < 0 && tries < 100; ++tries) {
@@ -140,4 +151,13 @@ void temp_file_remove(const std::string& name)
 void temp_files_remove_all()
 {
     remove_listed();
+}
+
+void file_size_limit_fails_writes()
+{
+    // Ignored, the limit's signal turns into a write that fails with EFBIG.
+    struct sigaction ignore;
+    std::memset(&ignore, 0, sizeof ignore);
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
 }

@@ -17,8 +17,12 @@ std::mutex list_lock;
 bool handler_installed;  // under list_lock
 
 // Set while a file is made and listed: the console's control handler, on
-// a thread of its own, waits so that the new file is removed too.
+// a thread of its own, waits so that the new file is removed too. The
+// handler sets removing before it looks at creating, and a maker sets
+// creating before it looks at removing: so either the handler waits for the
+// file, or the maker sees the handler and leaves the list alone.
 std::atomic<bool> creating{false};
+std::atomic<bool> removing{false};
 
 void remove_listed()
 {
@@ -37,6 +41,7 @@ BOOL WINAPI on_console_event(DWORD event)
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
+        removing.store(true);
         while (creating.load())
             ::Sleep(1);
         remove_listed();
@@ -62,6 +67,13 @@ int temp_file_create(const std::string& target, std::string* name)
     const std::string stem = target.substr(0, own) + "." + target.substr(own, 200) + ".";
 
     creating.store(true);
+    // The handler has begun and reads the list, which an add may change:
+    // the process is ending, and this thread waits for it without a change.
+    if (removing.load()) {
+        creating.store(false);
+        for (;;)
+            ::Sleep(INFINITE);
+    }
     int fd = -1;
     try {
         for (int tries = 0; fd < 0 && tries < 100; ++tries) {
@@ -116,4 +128,9 @@ void temp_file_remove(const std::string& name)
 void temp_files_remove_all()
 {
     remove_listed();
+}
+
+void file_size_limit_fails_writes()
+{
+    // Windows has no such limit: a write that fails is told already.
 }

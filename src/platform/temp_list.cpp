@@ -5,7 +5,6 @@
 namespace {
 
 temp_block first_block;
-std::size_t entries_used;
 
 std::uint64_t mixed(std::uint64_t x)
 {
@@ -19,17 +18,32 @@ std::uint64_t mixed(std::uint64_t x)
 
 void temp_list_add(const std::string& name)
 {
-    char* copy = new char[name.size() + 1];
-    std::memcpy(copy, name.c_str(), name.size() + 1);
-    std::size_t k = entries_used++;
+    // The first entry free: never used, or forgotten.
+    temp_entry* e = nullptr;
     temp_block* b = &first_block;
-    for (; k >= temp_block_entries; k -= temp_block_entries) {
+    for (;;) {
+        for (temp_entry& at : b->entry)
+            if (!at.live.load()) {
+                e = &at;
+                break;
+            }
+        if (e)
+            break;
         if (!b->next.load())
             b->next.store(new temp_block{});
         b = b->next.load();
     }
-    b->entry[k].name.store(copy);
-    b->entry[k].live.store(true);
+    const std::size_t size = name.size() + 1;
+    char* text = const_cast<char*>(e->name.load());
+    if (!text || e->room < size) {
+        char* bigger = new char[size];
+        e->name.store(bigger);
+        delete[] text;
+        text = bigger;
+        e->room = size;
+    }
+    std::memcpy(text, name.c_str(), size);
+    e->live.store(true);
 }
 
 void temp_list_forget(const std::string& name)
@@ -40,6 +54,14 @@ void temp_list_forget(const std::string& name)
             if (listed && e.live.load() && name == listed)
                 e.live.store(false);
         }
+}
+
+std::size_t temp_list_capacity()
+{
+    std::size_t n = 0;
+    for (const temp_block* b = &first_block; b; b = b->next.load())
+        n += temp_block_entries;
+    return n;
 }
 
 temp_cursor temp_list_start()

@@ -7,13 +7,19 @@
 
 // The list of temporary files that temp_files_posix.cpp and
 // temp_files_windows.cpp keep for their interrupt handlers. A handler reads
-// it on any thread while the others go on, so entries are added whole
-// before they count and are never reused or freed: the handler never reads
-// a name being changed. Adding and forgetting are for one thread at a time.
+// it on any thread while the others go on, so an entry is written whole
+// before it counts, and forgetting one only marks it. An entry forgotten is
+// taken again by a later add, its name's room with it, so that a program
+// that writes files without end keeps a list as long as the most files it
+// had at once. An add changes names, so it runs only while no handler
+// reads the list: the callers see to that (a handler says so before it
+// reads, and an add made once one has said so waits for the process to
+// end). Adding and forgetting are for one thread at a time.
 
 struct temp_entry {
     std::atomic<const char*> name;
     std::atomic<bool> live;
+    std::size_t room;  // bytes the name's buffer holds; only adds use it
 };
 
 constexpr std::size_t temp_block_entries = 32;
@@ -25,6 +31,9 @@ struct temp_block {
 
 void temp_list_add(const std::string& name);
 void temp_list_forget(const std::string& name);
+
+// How many entries the list has room for, in use or not.
+std::size_t temp_list_capacity();
 
 // Walks the names listed, from temp_list_start: nullptr at the end. Safe
 // in a signal handler.

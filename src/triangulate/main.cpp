@@ -2,6 +2,7 @@
 // or more corners cut into the triangles zobrix cuts it into, everything
 // else kept. This file only reads the command line and hands over the run.
 
+#include "platform/temp_files.h"
 #include "text/command_option.h"
 #include "triangulate/triangulate_run.h"
 
@@ -56,5 +57,8 @@ int run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // A file size limit makes a write fail, which is told, instead of
+    // ending the process without a word.
+    file_size_limit_fails_writes();
     return run(argc, argv);
 }

@@ -126,6 +126,8 @@ int main(int argc, char** argv)
     // may start in (a -ffast-math link flushes subnormals).
     float_environment caller;
     enter_default_float_environment(&caller);
+    // A file size limit is told as "Error writing ...", as a full disk is.
+    file_size_limit_fails_writes();
     try {
         return run(argc, argv);
     } catch (const std::bad_alloc&) {

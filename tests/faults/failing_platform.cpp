@@ -20,9 +20,11 @@
 
 #define file_read posix_file_read
 #define file_close posix_file_close
+#define file_rename posix_file_rename
 #include "platform/files_posix.cpp"
 #undef file_read
 #undef file_close
+#undef file_rename
 
 #define pages_alloc posix_pages_alloc
 #include "platform/pages_posix.cpp"
@@ -63,6 +65,7 @@ void plan_no_failures()
     planned.closes.left = 0;
     planned.pages.left = 0;
     planned.allocations.left = 0;
+    planned.renames.left = 0;
     allocations_counted_here = false;
 }
 
@@ -79,6 +82,15 @@ bool file_close(int fd)
 {
     const bool closed = posix_file_close(fd);
     return !failure_due(&planned.closes) && closed;
+}
+
+bool file_rename(const char* from, const char* to)
+{
+    if (failure_due(&planned.renames)) {
+        errno = EXDEV;
+        return false;
+    }
+    return posix_file_rename(from, to);
 }
 
 char* pages_alloc(std::size_t* capacity)

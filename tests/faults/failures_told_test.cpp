@@ -42,7 +42,7 @@ std::size_t open_files()
 
 // What is to fail in a run.
 struct failure_plan {
-    long reads = 0, closes = 0, pages = 0, allocations = 0;
+    long reads = 0, closes = 0, pages = 0, allocations = 0, renames = 0;
 };
 
 // The command's run, here: in dir, its standard output caught in a file,
@@ -66,6 +66,7 @@ in_process_run run_here(const std::string& dir, const char* threads, const failu
     planned.reads.left = plan.reads;
     planned.closes.left = plan.closes;
     planned.pages.left = plan.pages;
+    planned.renames.left = plan.renames;
     if (plan.allocations > 0)
         plan_allocation_failure(plan.allocations, true);
     r.status = run_zobrix(2, argv);
@@ -167,6 +168,46 @@ TEST(FailuresTold, ReadsClosesAndTheModelsMemory)
         EXPECT_EQ(r.out, row.console) << row.what;
         EXPECT_EQ(r.pol, row.files == left::nothing ? missing_file : whole.pol) << row.what;
         EXPECT_EQ(r.raw, row.files == left::both ? whole.raw : missing_file) << row.what;
+    }
+}
+
+// The outputs take their places at the end, the polygon file first: a
+// rename that fails is told, leaves no file written aside, and leaves the
+// triangle file as it was. Where there was no triangle file, the polygon
+// file placed before it stays, as after a triangle file that cannot be
+// closed.
+TEST(FailuresTold, ARenameThatFails)
+{
+    const in_process_run whole = reference_run(cube_model, "1");
+    const char* const old_pol = "old polygons\n";
+    const char* const old_raw = "old triangles\n";
+    const struct {
+        const char* what;
+        long renames;
+        bool earlier;
+        const char* told;
+        bool new_pol;
+    } rows[] = {
+        {"the polygon file's rename fails", 1, true, "Error writing m.pol\n", false},
+        {"the triangle file's rename fails", 2, true, "Error writing m.raw\n", true},
+        {"the polygon file's rename fails, no earlier files", 1, false, "Error writing m.pol\n", false},
+        {"the triangle file's rename fails, no earlier files", 2, false, "Error writing m.raw\n", true},
+    };
+    for (const auto& row : rows) {
+        std::string dir = make_temp_dir();
+        write_file(dir + "/m.obj", cube_model);
+        if (row.earlier) {
+            write_file(dir + "/m.pol", old_pol);
+            write_file(dir + "/m.raw", old_raw);
+        }
+        failure_plan plan;
+        plan.renames = row.renames;
+        const in_process_run r = run_here(dir, "1", plan);
+        const std::string before_pol = row.earlier ? old_pol : missing_file;
+        EXPECT_EQ(r.status, 1) << row.what;
+        EXPECT_EQ(r.out, whole.out + row.told) << row.what;
+        EXPECT_EQ(r.pol, row.new_pol ? whole.pol : before_pol) << row.what;
+        EXPECT_EQ(r.raw, row.earlier ? old_raw : missing_file) << row.what;
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-// Failures a healthy machine never gives, planned by a test: a read, a close
-// or a large block of memory that the platform layer refuses, an allocation
-// that throws. The fault tests are linked with failing_platform.cpp in place
+// Failures a healthy machine never gives, planned by a test: a read, a close,
+// a rename or a large block of memory that the platform layer refuses, an
+// allocation that throws. The fault tests are linked with failing_platform.cpp in place
 // of the product's platform files; it runs the product's own POSIX code and
 // fails a call where the plan says. Nothing fails until a test plans it.
 
@@ -18,6 +18,7 @@ struct planned_failures {
     countdown closes;       // file_close reports an error (the file is closed)
     countdown pages;        // pages_alloc finds no memory
     countdown allocations;  // operator new throws std::bad_alloc
+    countdown renames;      // file_rename fails (EXDEV): both names stay as they were
     // Allocations count on every thread when set, else only on the thread
     // that planned them (see plan_allocation_failure).
     std::atomic<bool> allocations_on_every_thread;
