@@ -490,7 +490,9 @@ TEST(ImportCommand, ZobrixNotesFacesThatGoNowhere)
          "slash follows it, and only blanks separate entries." +
              pointer},
         {"a model of the dialect", "v 0 0 0\nv 1 0 0\nv 0 1 0\ng a\nf 1/1/1 2//2 3/\ng b\n", ""},
-        {"an empty model: no vertex to hold", "", "", 1},
+        // No note on faces, only why nothing was converted.
+        {"an empty model: no vertex to hold", "",
+         "Note: m.obj has no vertex line (a line beginning \"v \"), so there is nothing to convert.\n", 1},
         {"vertices and nothing else", "v 0 0 0\nv 1 0 0\n", ""},
     };
     for (const row& r : rows) {
