@@ -380,8 +380,8 @@ TEST(ViewCommand, PictureInAFolderThatMayNotBeWritten)
     EXPECT_FALSE(file_exists(dir + "/locked/t.svg"));
 }
 
-// A unit cube whose six faces are groups named after the side they are on,
-// two triangles each.
+// A unit cube whose six faces are groups named after the side they are on
+// (the front at +z, as OBJ models are made), two triangles each.
 std::string square(const char* name, const char* a, const char* b, const char* c, const char* d)
 {
     return std::string(name) + "\n" + a + " " + b + " " + c + " \n" + a + " " + c + " " + d + " \n";
@@ -389,7 +389,7 @@ std::string square(const char* name, const char* a, const char* b, const char* c
 
 std::string named_faces()
 {
-    return square("front", "0 0 0", "1 0 0", "1 1 0", "0 1 0") + square("back", "0 0 1", "1 0 1", "1 1 1", "0 1 1") +
+    return square("front", "0 0 1", "1 0 1", "1 1 1", "0 1 1") + square("back", "0 0 0", "1 0 0", "1 1 0", "0 1 0") +
            square("left", "0 0 0", "0 0 1", "0 1 1", "0 1 0") + square("right", "1 0 0", "1 0 1", "1 1 1", "1 1 0") +
            square("top", "0 1 0", "1 1 0", "1 1 1", "0 1 1") + square("bottom", "0 0 0", "1 0 0", "1 0 1", "0 0 1");
 }
@@ -409,8 +409,8 @@ struct view_case {
 TEST(ViewCommand, EachViewShowsTheFaceItLooksAtTurnedAsTheManualSays)
 {
     const std::vector<view_case> cases = {
-        {"front", 1, 1, 0, 0}, {"back", -1, 1, 0, 0},  {"left", 0, 1, -1, 0},
-        {"right", 0, 1, 1, 0}, {"top", 1, 0, 0, 1},    {"bottom", 1, 0, 0, -1},
+        {"front", 1, 1, 0, 0}, {"back", -1, 1, 0, 0},  {"left", 0, 1, 1, 0},
+        {"right", 0, 1, -1, 0}, {"top", 1, 0, 0, -1},  {"bottom", 1, 0, 0, 1},
     };
     std::string dir = make_temp_dir();
     // Far enough out that it shows in every view; small enough not to move

@@ -178,7 +178,7 @@ TEST(ViewPicture, OverlappingFacesByTheirDepthWhereTheyOverlap)
 {
     view_model m = model_of({
         tri({0, 0, 0, 1.5f, 0, 0, 1.5f, 2, 0}),  // the wall at the front
-        tri({0, 0, 0, 4, 0, 3, 4, 0, 0}),        // the floor behind it
+        tri({0, 0, 0, 4, 0, -3, 4, 0, 0}),       // the floor behind it
     });
     const view_frame iso{view_side::iso, 1, 0, 0};
     ASSERT_EQ(triangle_depth(&iso, &m.triangles[0]), triangle_depth(&iso, &m.triangles[1]));
@@ -246,8 +246,8 @@ std::vector<view_triangle> random_triangles(std::size_t n, float size, unsigned 
 }
 
 // Past the limit the picture holds no more shapes than the limit, each
-// triangle at most once as a shape of its own, and the drawing order is
-// back to front.
+// triangle at most once as a shape of its own, and the cells are drawn back
+// to front (triangles are reordered where they overlap).
 TEST(ViewPicture, PastTheLimitTheShapesStayWithinIt)
 {
     struct thinning_case {
@@ -271,15 +271,18 @@ TEST(ViewPicture, PastTheLimitTheShapesStayWithinIt)
         EXPECT_GT(p.shapes.size(), 0u);
         std::vector<int> whole(c.triangles, 0);
         long long cells = 0;
+        double last_cell_depth = 0;
         for (std::size_t i = 0; i < p.shapes.size(); ++i) {
             const view_shape& s = p.shapes[i];
             ASSERT_LT(s.triangle, c.triangles);
-            if (s.kind == view_shape_kind::cell)
+            if (s.kind == view_shape_kind::cell) {
+                if (cells > 0) {
+                    EXPECT_LE(last_cell_depth, s.depth);
+                }
+                last_cell_depth = s.depth;
                 ++cells;
-            else
+            } else {
                 EXPECT_EQ(++whole[s.triangle], 1);
-            if (i > 0) {
-                EXPECT_LE(p.shapes[i - 1].depth, s.depth);
             }
         }
         EXPECT_EQ(cells, p.cells);
@@ -293,7 +296,7 @@ TEST(ViewPicture, PastTheLimitTheShapesStayWithinIt)
 TEST(ViewPicture, PastTheLimitTheTriangleOnTopIsKept)
 {
     view_triangle near_one = tri({0, 0, 0, 1, 0, 0, 0, 1, 0});
-    view_triangle far_one = tri({-2, -2, 2, -1, -2, 2, -2, -1, 2});
+    view_triangle far_one = tri({-2, -2, -2, -1, -2, -2, -2, -1, -2});
     for (bool near_first : {true, false}) {
         view_model m = model_of(near_first ? std::vector<view_triangle>{near_one, far_one}
                                            : std::vector<view_triangle>{far_one, near_one});
