@@ -578,3 +578,91 @@ TEST(ViewCommand, ManyTrianglesStayBounded)
 }
 
 }  // namespace
+
+namespace {
+
+// A flat mesh of side x side squares, two triangles each, one group.
+std::string square_mesh(int side)
+{
+    std::string text = "mesh\n";
+    for (int i = 0; i < side; ++i) {
+        for (int j = 0; j < side; ++j) {
+            std::string x0 = std::to_string(i), x1 = std::to_string(i + 1);
+            std::string y0 = std::to_string(j), y1 = std::to_string(j + 1);
+            text += x0 + " " + y0 + " 0 " + x1 + " " + y0 + " 0 " + x1 + " " + y1 + " 0\n";
+            text += x0 + " " + y0 + " 0 " + x1 + " " + y1 + " 0 " + x0 + " " + y1 + " 0\n";
+        }
+    }
+    return text;
+}
+
+// Thin dark edges on large triangles, where they show the cuts; none on a
+// fine mesh, whose triangles are then drawn unsmoothed so that no seam
+// lets the background through.
+TEST(ViewCommand, EdgesOnlyOnLargeTriangles)
+{
+    std::string dir = make_temp_dir();
+    write_file(dir + "/house.raw", fixture("house.raw"));
+    write_file(dir + "/fine.raw", square_mesh(60));
+    ASSERT_EQ(run_view(dir, {"house.raw"}).status, 0);
+    ASSERT_EQ(run_view(dir, {"fine.raw"}).status, 0);
+    const std::string edges = "#model polygon{stroke:#000;stroke-opacity:.3;stroke-width:.5;stroke-linejoin:round}";
+    const std::string unsmoothed = "#model{shape-rendering:crispEdges}";
+    std::string house = read_file(dir + "/house.svg"), fine = read_file(dir + "/fine.svg");
+    EXPECT_NE(house.find(edges), std::string::npos);
+    EXPECT_EQ(house.find(unsmoothed), std::string::npos);
+    EXPECT_EQ(fine.find("stroke:#000"), std::string::npos);
+    EXPECT_NE(fine.find(unsmoothed), std::string::npos);
+}
+
+// Thousands of large triangles piled on one another are more pairs than
+// the overlaps are compared for: drawn by centres, and the totals say so.
+TEST(ViewCommand, TooManyOverlapsAreSaid)
+{
+    std::string dir = make_temp_dir();
+    std::string text = "pile\n";
+    for (int i = 0; i < 3000; ++i)
+        text += "0 0 " + std::to_string(i) + " 9 0 " + std::to_string(i) + " 0 9 " + std::to_string(i) + "\n";
+    write_file(dir + "/t.raw", text);
+    command_result r = run_view(dir, {"--view", "front", "t.raw"});
+    EXPECT_EQ(r.out, "t.raw: 3000 triangles in 1 group; too many overlaps to compare: drawn by the depth of their "
+                     "centres\nWrote t.svg\n");
+    EXPECT_EQ(r.status, 0);
+}
+
+// The legend fits the picture whatever the number of groups: every entry
+// inside it, none over another; past 1,000 groups the rest are summed up
+// in one line.
+TEST(ViewCommand, LegendOfAnySizeFitsThePicture)
+{
+    std::string dir = make_temp_dir();
+    for (int groups : {50, 1003}) {
+        std::string text;
+        for (int k = 0; k < groups; ++k)
+            text += "a_group_with_a_name_far_too_long_for_its_column_" + std::to_string(k) + "\n" +
+                    std::to_string(k % 40) + " " + std::to_string(k / 40) + " 0 " + std::to_string(k % 40) +
+                    ".5 " + std::to_string(k / 40) + " 0 " + std::to_string(k % 40) + " " +
+                    std::to_string(k / 40) + ".5 0\n";
+        std::string name = "g" + std::to_string(groups);
+        write_file(dir + "/" + name + ".raw", text);
+        ASSERT_EQ(run_view(dir, {name + ".raw"}).status, 0);
+        svg_summary svg = read_svg(dir, dir + "/" + name + ".svg");
+        ASSERT_TRUE(svg.parsed) << svg.error;
+        ASSERT_EQ(svg.legend.size(), static_cast<std::size_t>(std::min(groups, 1000)));
+        EXPECT_EQ(svg.more, groups > 1000 ? "and 3 more groups, 3 triangles" : "");
+        std::vector<std::pair<double, double>> at;
+        for (const svg_legend_entry& e : svg.legend) {
+            EXPECT_GE(e.x, 0);
+            EXPECT_GE(e.y, 580);  // below the model's part of the picture
+            // The square, and the count right-aligned 190 - 12 pixels on.
+            EXPECT_LE(e.x + 178, svg.width);
+            EXPECT_LE(e.y + 18, svg.height);
+            at.emplace_back(e.x, e.y);
+        }
+        std::sort(at.begin(), at.end());
+        for (std::size_t i = 1; i < at.size(); ++i)
+            EXPECT_TRUE(at[i].first >= at[i - 1].first + 190 || at[i].second >= at[i - 1].second + 18) << i;
+    }
+}
+
+}  // namespace
