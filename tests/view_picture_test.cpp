@@ -461,7 +461,7 @@ TEST(ViewPicture, OverlapsOrderedAtAnySize)
 }
 
 // Past the bound on pairs to compare, the order stays by centres, and the
-// picture says so.
+// picture says so; up to it, the pairs are compared.
 TEST(ViewPicture, TooManyOverlapsKeepTheOrderByCentres)
 {
     view_model m = model_of(random_triangles(400, 150, 3));
@@ -481,6 +481,20 @@ TEST(ViewPicture, TooManyOverlapsKeepTheOrderByCentres)
     EXPECT_FALSE(order_by_overlap(&kept, &m, &p.frame, 1000));
     for (std::size_t i = 0; i < kept.size(); ++i)
         EXPECT_EQ(kept[i].triangle, by_centres[i].triangle) << i;
+
+    // 200 small triangles piled up in one place, between two specks that
+    // set the frame: 19,900 pairs meet, all in one bucket or a few.
+    std::vector<view_triangle> pile = {tri({-50, -50, 0, -49.99f, -50, 0, -50, -49.99f, 0}),
+                                       tri({50, 50, 0, 50.01f, 50, 0, 50, 50.01f, 0})};
+    for (int z = 0; z < 200; ++z) {
+        float d = static_cast<float>(z);
+        pile.push_back(tri({0, 0, d, 1, 0, d, 0, 1, d}));
+    }
+    view_model piled = model_of(pile);
+    build_picture(&p, &piled, view_triangle_limit, view_side::front);
+    std::vector<view_shape> shapes = p.shapes;
+    EXPECT_FALSE(order_by_overlap(&shapes, &piled, &p.frame, 19899));
+    EXPECT_TRUE(order_by_overlap(&shapes, &piled, &p.frame, 19900));
 }
 
 // Edges where the triangles are large: a few big triangles have them; a
