@@ -638,12 +638,13 @@ TEST(ViewCommand, LegendOfAnySizeFitsThePicture)
     std::string dir = make_temp_dir();
     for (int groups : {50, 1003}) {
         std::string text;
-        for (int k = 0; k < groups; ++k)
-            text += "a_group_with_a_name_far_too_long_for_its_column_" + std::to_string(k) + "\n" +
-                    std::to_string(k % 40) + " " + std::to_string(k / 40) + " 0 " + std::to_string(k % 40) +
-                    ".5 " + std::to_string(k / 40) + " 0 " + std::to_string(k % 40) + " " +
-                    std::to_string(k / 40) + ".5 0\n";
-        std::string name = "g" + std::to_string(groups);
+        for (int k = 0; k < groups; ++k) {
+            std::string x = std::to_string(k % 40), y = std::to_string(k / 40);
+            text.append("a_group_with_a_name_far_too_long_for_its_column_").append(std::to_string(k)).append("\n");
+            text.append(x).append(" ").append(y).append(" 0 ").append(x).append(".5 ").append(y);
+            text.append(" 0 ").append(x).append(" ").append(y).append(".5 0\n");
+        }
+        std::string name = std::to_string(groups) + "_groups";
         write_file(dir + "/" + name + ".raw", text);
         ASSERT_EQ(run_view(dir, {name + ".raw"}).status, 0);
         svg_summary svg = read_svg(dir, dir + "/" + name + ".svg");

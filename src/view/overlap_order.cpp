@@ -103,8 +103,10 @@ struct bucket_grid {
 void bucket_span(double lo, double hi, double origin, double size, int count, int* first, int* last)
 {
     double a = std::floor((lo - origin) / size), b = std::floor((hi - origin) / size);
-    *first = static_cast<int>(std::min(std::max(a, 0.0), static_cast<double>(count - 1)));
-    *last = static_cast<int>(std::min(std::max(b, 0.0), static_cast<double>(count - 1)));
+    double top = static_cast<double>(count - 1);
+    // Written so that even a value that is not a number lands in range.
+    *first = static_cast<int>(a > 0 ? std::min(a, top) : 0);
+    *last = static_cast<int>(b > 0 ? std::min(b, top) : 0);
 }
 
 void grid_shape(bucket_grid* g, double size)
