@@ -4,6 +4,11 @@
 //
 // MIX is "mixed" (triangles, quads and polygons of 5 to 15 corners: convex,
 // notched and star shaped) or "triangles". VERTICES defaults to 9999.
+// "standard" writes the mixed faces as a modelling tool would: a texture
+// coordinate for every vertex and a normal for every tile ("vt", "vn"),
+// entries v/vt/vn, a "usemtl" and "s" after each "g", and no limit on the
+// vertices, which default to one per face; neighbouring faces share tiles,
+// as the faces of a real mesh share their vertices.
 // On success one line goes to standard output:
 //   faces F corners C triangles T vertices V groups G
 // where T is the sum over the faces of (corners - 2), the number of triangles
@@ -71,6 +76,7 @@ struct Point {
 struct Tile {
     int first;  // 0-based number of its first vertex
     int count;  // ring corners; even positions are outer, odd ones inner
+    Point normal;
 };
 
 struct Model {
@@ -133,12 +139,13 @@ void random_direction(Point* out, Random* r)
 // radii between 0.26 and 0.40 of the outer one make deep stars and let about
 // one draw in three pass; near one half, chords between outer corners run
 // through inner corners and almost no draw would.
-void make_tile(Point* ring, int count, Random* r)
+void make_tile(Point* ring, Point* normal_out, int count, Random* r)
 {
     for (;;) {
         Point centre{200 * random_unit(r) - 100, 200 * random_unit(r) - 100, 200 * random_unit(r) - 100};
         Point normal;
         random_direction(&normal, r);
+        *normal_out = normal;
         // u and v span the plane: any vector not along the normal, made
         // orthogonal to it, then the cross product.
         Point seed = std::fabs(normal.x) < 0.9 ? Point{1, 0, 0} : Point{0, 1, 0};
@@ -179,8 +186,9 @@ void make_vertices(Model* model, int vertex_count, Random* r)
     while (left > 0) {
         // Never leave fewer than three corners for the last tile.
         int count = left <= ring_max ? left : (left - ring_max < 3 ? left - 3 : ring_max);
-        make_tile(ring, count, r);
-        model->tiles.push_back(Tile{static_cast<int>(model->vertices.size()), count});
+        Point normal;
+        make_tile(ring, &normal, count, r);
+        model->tiles.push_back(Tile{static_cast<int>(model->vertices.size()), count, normal});
         model->vertices.insert(model->vertices.end(), ring, ring + count);
         left -= count;
     }
@@ -294,17 +302,26 @@ void flush_text(std::string* text, std::FILE* out)
     text->clear();
 }
 
-void write_vertices(std::FILE* out, const Model* model)
+void write_vertices(std::FILE* out, const Model* model, bool standard)
 {
     for (const Point& p : model->vertices)
         std::fprintf(out, "v %.6f %.6f %.6f\n", p.x, p.y, p.z);
+    if (!standard)
+        return;
+    // Each ring corner's place around its tile as a texture coordinate.
+    for (const Tile& t : model->tiles)
+        for (int i = 0; i < t.count; ++i)
+            std::fprintf(out, "vt %.4f %.4f\n", 0.5 + 0.5 * std::cos(two_pi * i / t.count) * (i % 2 ? 0.5 : 1),
+                         0.5 + 0.5 * std::sin(two_pi * i / t.count) * (i % 2 ? 0.5 : 1));
+    for (const Tile& t : model->tiles)
+        std::fprintf(out, "vn %.4f %.4f %.4f\n", t.normal.x, t.normal.y, t.normal.z);
 }
 
 // Faces come in runs, each opened by a "g" line. The first runs open the
 // groups in order; later runs reopen groups at random, so every group comes
 // back several times along the file.
 void write_faces(Totals* totals, std::FILE* out, const Model* model, long long faces, int groups,
-                 bool triangles_only, Random* face_random, Random* group_random)
+                 bool triangles_only, bool standard, Random* face_random, Random* group_random)
 {
     long long runs = std::max<long long>(faces / 250, groups);
     runs = std::min(runs, faces);
@@ -319,10 +336,16 @@ void write_faces(Totals* totals, std::FILE* out, const Model* model, long long f
         }
         text += "g group_";
         append_number(&text, group + 1);
-        text += '\n';
+        text += standard ? "\nusemtl material_" : "\n";
+        if (standard) {
+            append_number(&text, group % 8 + 1);
+            text += "\ns 1\n";
+        }
         long long end = (run + 1) * faces / runs;
         for (long long f = run * faces / runs; f < end; ++f) {
-            const Tile* tile = &model->tiles[random_below(face_random, static_cast<int>(model->tiles.size()))];
+            const int tiles = static_cast<int>(model->tiles.size());
+            const Tile* tile = &model->tiles[standard ? static_cast<int>(f * tiles / faces)
+                                                      : random_below(face_random, tiles)];
             int n = triangles_only ? triangle_face(picked, tile->count, face_random)
                                    : mixed_face(picked, tile->count, face_random);
             // Either winding, starting at any corner.
@@ -334,7 +357,8 @@ void write_faces(Totals* totals, std::FILE* out, const Model* model, long long f
                 long long number = tile->first + picked[reversed ? n - 1 - k : k] + 1;
                 for (int part = 0; part < 3; ++part) {
                     text += part == 0 ? ' ' : '/';
-                    append_number(&text, number);
+                    // The normal is the tile's; vertex and texture share numbers.
+                    append_number(&text, standard && part == 2 ? tile - model->tiles.data() + 1 : number);
                 }
             }
             text += '\n';
@@ -369,12 +393,17 @@ int main(int argc, char** argv)
     bool ok = argc == 6 || argc == 7;
     ok = ok && parse_count(&faces, argv[2], 1, 100000000);
     ok = ok && parse_count(&groups, argv[3], 1, 1000000);
-    ok = ok && (std::strcmp(argv[4], "mixed") == 0 || std::strcmp(argv[4], "triangles") == 0);
+    ok = ok && (std::strcmp(argv[4], "mixed") == 0 || std::strcmp(argv[4], "triangles") == 0 ||
+                std::strcmp(argv[4], "standard") == 0);
     ok = ok && parse_count(&seed, argv[5], 0, INT64_MAX);
-    // A model holds at most 32767 vertices.
-    ok = ok && (argc == 6 || parse_count(&vertex_count, argv[6], 3, 32767));
+    const bool standard = ok && std::strcmp(argv[4], "standard") == 0;
+    if (standard)
+        vertex_count = std::max(faces, 16LL);
+    // A model of the dialect holds at most 32767 vertices; a standard one
+    // as many as the faces' numbers can name.
+    ok = ok && (argc == 6 || parse_count(&vertex_count, argv[6], 3, standard ? 100000000 : 32767));
     if (!ok) {
-        std::fprintf(stderr, "usage: make_model OUT.obj FACES GROUPS mixed|triangles SEED [VERTICES]\n");
+        std::fprintf(stderr, "usage: make_model OUT.obj FACES GROUPS mixed|triangles|standard SEED [VERTICES]\n");
         return 2;
     }
     bool triangles_only = std::strcmp(argv[4], "triangles") == 0;
@@ -392,8 +421,8 @@ int main(int argc, char** argv)
     Model model;
     make_vertices(&model, static_cast<int>(vertex_count), &vertex_random);
     Totals totals{};
-    write_vertices(out, &model);
-    write_faces(&totals, out, &model, faces, static_cast<int>(groups), triangles_only, &face_random,
+    write_vertices(out, &model, standard);
+    write_faces(&totals, out, &model, faces, static_cast<int>(groups), triangles_only, standard, &face_random,
                 &group_random);
     if (std::fclose(out) != 0) {
         std::perror(argv[1]);

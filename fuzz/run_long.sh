@@ -24,7 +24,7 @@ while getopts "t:n:c:" opt; do
 done
 shift $((OPTIND - 1))
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_convert fuzz_triangle fuzz_geometry fuzz_view fuzz_import)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_convert fuzz_triangle fuzz_geometry fuzz_view fuzz_import fuzz_triangulate)
 build=${FUZZ_BUILD:-build-fuzz}
 
 CXX=clang++ cmake -S . -B "$build" -DZOBRIX_FUZZ=ON -DZOBRIX_TESTS=OFF -DZOBRIX_PYTHON=OFF \

@@ -35,6 +35,13 @@ seed_corpus() {
       done ;;
     fuzz_view)
       cp "$root"/tests/fixtures/*.raw "$dir"/ ;;
+    fuzz_triangulate)
+      cp "$root"/examples/*.obj "$dir"/
+      # Past the run's 4 KiB pieces, so that a face's negative numbers count
+      # back across a piece's start (the largest seed also sets -max_len).
+      for k in $(seq 1 150); do
+        printf 'v %d 0 0\r\nv %d 1 0\r\nv %d 1 0.5\r\nf -3 -2 -1 -4/%d\r\n' "$k" "$k" "$((k + 1))" "$k"
+      done > "$dir/pieces.obj" ;;
     fuzz_geometry)
       geometry_seed "$dir/square" 4 0 0 0 1 0 0 1 1 0 0 1 0
       geometry_seed "$dir/square_reversed" 4 0 1 0 1 1 0 1 0 0 0 0 0

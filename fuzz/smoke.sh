@@ -16,14 +16,14 @@ jobs=${JOBS:-2}
 
 CXX=clang++ cmake -S . -B "$build" -DZOBRIX_FUZZ=ON -DZOBRIX_TESTS=OFF -DZOBRIX_PYTHON=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j"$jobs" --target fuzz_convert fuzz_triangle fuzz_geometry fuzz_view fuzz_import
+cmake --build "$build" -j"$jobs" --target fuzz_convert fuzz_triangle fuzz_geometry fuzz_view fuzz_import fuzz_triangulate
 
 artifacts=$(cd "$build" && pwd)/artifacts
 mkdir -p "$artifacts"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-for target in fuzz_convert fuzz_triangle fuzz_geometry fuzz_view fuzz_import; do
+for target in fuzz_convert fuzz_triangle fuzz_geometry fuzz_view fuzz_import fuzz_triangulate; do
   seed_corpus "$target" "$work/$target"
   echo "== $target: ${seconds}s"
   if ! "$build/fuzz/$target" "$work/$target" -max_total_time="$seconds" -timeout=10 \

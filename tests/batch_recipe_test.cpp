@@ -1,4 +1,4 @@
-// The README's recipe for a folder of standard OBJ models, run as written:
+// The documented recipe (docs/dialect.md) for a folder of standard OBJ models, run as written:
 // each imported, then each imported file converted, with xargs, the files
 // next to each model, the console text in logs.
 

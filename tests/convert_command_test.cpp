@@ -90,6 +90,13 @@ TEST(ConvertCommand, HoldsUpTo32767Vertices)
 
 }
 
+const char* const no_vertex_note =
+    "Note: cube.obj has no vertex line (a line beginning \"v \"), so there is nothing to convert.\n";
+const char* const limit_note =
+    "Note: cube.obj has 32768 vertex lines, more than the 32767 a model may have; memory is not what is "
+    "short. zobrix-import splits a larger model into parts that fit (see zobrix-import(1)), and "
+    "zobrix-triangulate cuts a standard OBJ model of any size (see zobrix-triangulate(1)).\n";
+
 // A model the vertex table cannot hold is refused after the group listing,
 // and leaves an empty polygon file and no triangle file; an earlier polygon
 // file stays as it was.
@@ -100,12 +107,13 @@ TEST(ConvertCommand, ModelsTheVertexTableCannotHoldAreRefused)
         std::string model;
         const char* listing;
         const char* earlier_pol;  // a polygon file there before, or null
+        const char* err;          // why, on standard error
     } rows[] = {
-        {"no vertex line", "g box\nf 1/ 2/ 3/\n", " 0 box\n", nullptr},
-        {"an empty model file", "", "", nullptr},
-        {"32,768 vertex lines", vertex_lines(32768) + "g all\nf 1/ 2/ 3/\n", " 0 all\n", nullptr},
+        {"no vertex line", "g box\nf 1/ 2/ 3/\n", " 0 box\n", nullptr, no_vertex_note},
+        {"an empty model file", "", "", nullptr, no_vertex_note},
+        {"32,768 vertex lines", vertex_lines(32768) + "g all\nf 1/ 2/ 3/\n", " 0 all\n", nullptr, limit_note},
         {"32,768 vertex lines, a polygon file there", vertex_lines(32768) + "g all\nf 1/ 2/ 3/\n", " 0 all\n",
-         "all\n0 \n"},
+         "all\n0 \n", limit_note},
     };
     for (const auto& row : rows) {
         std::string dir = make_temp_dir();
@@ -116,9 +124,45 @@ TEST(ConvertCommand, ModelsTheVertexTableCannotHoldAreRefused)
         EXPECT_EQ(r.out, std::string(title_text) + "\nReading cube for vertex count...\n" + row.listing +
                              "Insufficient memory for vertices.\n")
             << row.what;
+        EXPECT_EQ(r.err, row.err) << row.what;
         EXPECT_EQ(r.status, 1) << row.what;
         EXPECT_EQ(read_file(dir + "/cube.pol"), row.earlier_pol ? row.earlier_pol : "") << row.what;
         EXPECT_FALSE(file_exists(dir + "/cube.raw")) << row.what;
+    }
+}
+
+// A name whose first dot cuts more than its own extension converts another
+// file than the one named: standard error says which, standard output and
+// the files are as the naming rule makes them.
+TEST(ConvertCommand, NamesCutAtTheFirstDotAreTold)
+{
+    const struct {
+        const char* arg;
+        const char* model;  // the file really read
+        const char* pol;
+        const char* err;
+    } rows[] = {
+        {"cube", "cube.obj", "cube.pol", ""},
+        {"cube.obj", "cube.obj", "cube.pol", ""},
+        {"cube.txt", "cube.obj", "cube.pol", ""},
+        {"cube.", "cube.obj", "cube.pol", ""},
+        {"old.dir/cube", "old.dir/cube.obj", "old.dir/cube.pol", ""},
+        {"cow.v2.obj", "cow.obj", "cow.pol",
+         "Note: zobrix reads cow.obj, not cow.v2.obj, and writes cow.pol: a name ends at the first dot of its "
+         "own name.\n"},
+        {"old.dir/cow.v2.obj", "old.dir/cow.obj", "old.dir/cow.pol",
+         "Note: zobrix reads old.dir/cow.obj, not old.dir/cow.v2.obj, and writes old.dir/cow.pol: a name ends "
+         "at the first dot of its own name.\n"},
+    };
+    for (const auto& row : rows) {
+        std::string dir = make_temp_dir();
+        ASSERT_EQ(mkdir((dir + "/old.dir").c_str(), 0755), 0);
+        write_file(dir + "/" + row.model, square_model);
+        command_result r = run_command(dir, {row.arg});
+        EXPECT_EQ(r.status, 0) << row.arg;
+        EXPECT_EQ(r.out, conversion_text(row.arg, {"box"}, 4, row.pol)) << row.arg;
+        EXPECT_EQ(r.err, row.err) << row.arg;
+        EXPECT_EQ(read_file(dir + "/" + row.pol), square_pol) << row.arg;
     }
 }
 

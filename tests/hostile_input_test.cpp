@@ -363,6 +363,7 @@ TEST(HostileInput, FilesThatCannotBeOpenedReadOrWritten)
         polygons_fail_to_read,
         triangles_is_folder,
         triangles_read_only,
+        triangles_named_as_folder,
     };
     enum class before { title, conversion, whole };
     const std::string model = t123 + "g a\nf 1/ 2/ 3/\n"s;
@@ -376,28 +377,36 @@ TEST(HostileInput, FilesThatCannotBeOpenedReadOrWritten)
         std::string message;
         std::string pol;       // what m.pol holds after (missing_file: none)
         std::string raw;       // what the triangle file holds after
+        std::string err;       // standard error: the system's reason, or ours
     } rows[] = {
         {"no model file", setup::model_missing, model, {"m"}, before::title, "Cannot open input file m.obj!\n",
-         missing_file, missing_file},
+         missing_file, missing_file, "m.obj: No such file or directory\n"},
         {"a folder as the model file", setup::model_is_folder, model, {"m"}, before::title,
-         "Cannot open input file m.obj!\n", missing_file, missing_file},
+         "Cannot open input file m.obj!\n", missing_file, missing_file, "m.obj: Is a directory\n"},
         {"a model file the user may not read", setup::model_unreadable, model, {"m"}, before::title,
-         "Cannot open input file m.obj!\n", missing_file, missing_file},
+         "Cannot open input file m.obj!\n", missing_file, missing_file, "m.obj: Permission denied\n"},
         {"a model file that fails to read", setup::model_fails_to_read, model, {"m"}, before::title,
-         "Error reading m.obj\n", missing_file, missing_file},
+         "Error reading m.obj\n", missing_file, missing_file, ""},
         {"a folder as the polygon file", setup::polygons_is_folder, model, {"m"}, before::title,
-         "Cannot open output file m.pol!\n", missing_file, missing_file},
+         "Cannot open output file m.pol!\n", missing_file, missing_file, "m.pol: Is a directory\n"},
         {"a polygon file in a folder that does not exist", setup::polygons_in_missing_folder, model, {"m"},
-         before::title, "Cannot open output file m.pol!\n", missing_file, missing_file},
+         before::title, "Cannot open output file m.pol!\n", missing_file, missing_file,
+         "m.pol: No such file or directory\n"},
         // The triangle file begun is not left behind.
         {"a polygon file that fails to read", setup::polygons_fail_to_read, "v 0 0 0\n", {"m"},
-         before::whole, "Error reading m.pol\n", "", missing_file},
+         before::whole, "Error reading m.pol\n", "", missing_file, ""},
         {"a folder as the triangle file", setup::triangles_is_folder, model, {"m"}, before::conversion,
-         "Unable to open output file 'm.raw'\n", pol, ""},
+         "Unable to open output file 'm.raw'\n", pol, "", "m.raw: Is a directory\n"},
         {"a triangle file in a folder that does not exist", setup::none, model, {"m", "missing/out"},
-         before::conversion, "Unable to open output file 'missing/out.raw'\n", pol, missing_file},
+         before::conversion, "Unable to open output file 'missing/out.raw'\n", pol, missing_file,
+         "missing/out.raw: No such file or directory\n"},
         {"a triangle file the user may not write", setup::triangles_read_only, model, {"m"}, before::conversion,
-         "Unable to open output file 'm.raw'\n", pol, "old\n"},
+         "Unable to open output file 'm.raw'\n", pol, "old\n", "m.raw: Permission denied\n"},
+        // The folder exists: the name would have made a hidden out/.raw in it.
+        {"a triangle file name that ends in a slash", setup::triangles_named_as_folder, model, {"m", "out/"},
+         before::conversion, "Unable to open output file 'out/.raw'\n", pol, missing_file,
+         "out/.raw: the name given ends in a folder separator and names no file; name the triangle file "
+         "in that folder (out/m.raw, say).\n"},
     };
     for (const auto& row : rows) {
         std::string dir = make_temp_dir();
@@ -436,6 +445,9 @@ TEST(HostileInput, FilesThatCannotBeOpenedReadOrWritten)
             ASSERT_EQ(chmod((dir + "/m.raw").c_str(), 0444), 0);
             unprivileged = true;
             break;
+        case setup::triangles_named_as_folder:
+            ASSERT_EQ(mkdir((dir + "/out").c_str(), 0755), 0);
+            break;
         }
         const command_result r = unprivileged ? run_command_unprivileged(dir, row.args) : run_command(dir, row.args);
         const std::string whole = row.how == setup::polygons_fail_to_read ? conversion_text("m", {}, 1)
@@ -445,6 +457,7 @@ TEST(HostileInput, FilesThatCannotBeOpenedReadOrWritten)
                                                                     : whole;
         EXPECT_EQ(r.status, 1) << row.what;
         EXPECT_EQ(r.out, shown + row.message) << row.what;
+        EXPECT_EQ(r.err, row.err) << row.what;
         // A folder or a link in a file's place is left alone.
         if (row.how != setup::polygons_is_folder && row.how != setup::polygons_in_missing_folder &&
             row.how != setup::polygons_fail_to_read) {
@@ -455,6 +468,7 @@ TEST(HostileInput, FilesThatCannotBeOpenedReadOrWritten)
         }
         if (row.args.size() > 1) {
             EXPECT_FALSE(file_exists(dir + "/missing")) << row.what;
+            EXPECT_FALSE(file_exists(dir + "/out/.raw")) << row.what;
         }
     }
 }

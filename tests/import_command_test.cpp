@@ -369,7 +369,9 @@ TEST(ImportCommand, OutputNames)
          "first dot of its own name.\n",
          1},
         {"the model named without .obj", {"cow"}, "cow_z.obj", "Read cow.obj: 3 vertices, 1 face.\n", 0},
-        {"a missing model", {"none.obj"}, "", "Cannot open model file none.obj\n", 1},
+        {"a missing model", {"none.obj"}, "", "Cannot open model file none.obj: No such file or directory\n", 1},
+        // The reason is the name's as given, not that of sub.obj tried after it.
+        {"a folder as the model", {"sub"}, "", "Cannot open model file sub: Is a directory\n", 1},
         {"the model itself", {"cow.obj", "cow.obj"}, "", "Will not write cow.obj: it is the model file\n", 1},
         {"the model through a link", {"cow.obj", "link.obj"}, "",
          "Will not write link.obj: it is the model file\n", 1},
@@ -419,7 +421,7 @@ TEST(ImportCommand, AFailedWriteLeavesNoFile)
     ASSERT_EQ(chmod((dir + "/ro").c_str(), 0555), 0);
     command_result r = run_program_unprivileged(dir, ZOBRIX_IMPORT_COMMAND, {"ro/cow.obj"});
     chmod((dir + "/ro").c_str(), 0755);
-    EXPECT_EQ(r.out, "Read ro/cow.obj: 3 vertices, 1 face.\nCannot open output file ro/cow_z.obj\n");
+    EXPECT_EQ(r.out, "Read ro/cow.obj: 3 vertices, 1 face.\nCannot open output file ro/cow_z.obj: Permission denied\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(file_exists(dir + "/ro/cow_z.obj"));
 }

@@ -144,6 +144,25 @@ TEST(Library, TheCallersEnvironmentChangesNothingAndIsKept)
     std::vector<std::vector<zobrix::triangle>> plain;
     for (const auto& p : polygons)
         plain.push_back(zobrix::cut_polygon(p));
+    // The same polygons as one mesh, big enough to be cut on every core:
+    // each thread starts with the caller's environment and must leave it.
+    std::vector<zobrix::point> vertices;
+    std::vector<int> sizes;
+    std::vector<int> corners;
+    for (const auto& p : polygons) {
+        sizes.push_back(static_cast<int>(p.size()));
+        for (const zobrix::point& c : p) {
+            corners.push_back(static_cast<int>(vertices.size()));
+            vertices.push_back(c);
+        }
+    }
+    std::vector<zobrix::triangle> mesh_plain;
+    int base = 0;
+    for (std::size_t k = 0; k < polygons.size(); ++k) {
+        for (const zobrix::triangle& t : plain[k])
+            mesh_plain.push_back({base + t.a, base + t.b, base + t.c});
+        base += sizes[k];
+    }
 
     std::fesetround(FE_UPWARD);
 #if defined(__SSE__)
@@ -153,12 +172,18 @@ TEST(Library, TheCallersEnvironmentChangesNothingAndIsKept)
     std::vector<std::vector<zobrix::triangle>> odd;
     for (const auto& p : polygons)
         odd.push_back(zobrix::cut_polygon(p));
+    const std::vector<zobrix::triangle> mesh_odd = zobrix::cut_faces(vertices, sizes, corners, false);
     EXPECT_EQ(std::fegetround(), FE_UPWARD);
 #if defined(__SSE__)
     EXPECT_EQ(_mm_getcsr(), callers);
     _mm_setcsr(_mm_getcsr() & ~0x8040u);
 #endif
     std::fesetround(FE_TONEAREST);
+    ASSERT_EQ(mesh_odd.size(), mesh_plain.size());
+    for (std::size_t i = 0; i < mesh_odd.size(); ++i)
+        ASSERT_TRUE(mesh_odd[i].a == mesh_plain[i].a && mesh_odd[i].b == mesh_plain[i].b &&
+                    mesh_odd[i].c == mesh_plain[i].c)
+            << i;
     for (std::size_t k = 0; k < polygons.size(); ++k) {
         ASSERT_EQ(odd[k].size(), plain[k].size()) << k;
         for (std::size_t i = 0; i < odd[k].size(); ++i)

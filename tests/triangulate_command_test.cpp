@@ -436,6 +436,24 @@ TEST(TriangulateCommand, LeftoverCornersAreAFanOrLeftOut)
                                       "Wrote only.obj in T s.\n");
 }
 
+TEST(TriangulateCommand, AnEntryEndingInABackslashDoesNotJoinTheNextLine)
+{
+    // "3/\\" names vertex 3; last on a triangle's line it would carry the
+    // next line (a vertex, here) into the face.
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/bs.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3/\\ 4 # q\nf 1 2 3/\\ 4\nv 5 5 5\n");
+    ASSERT_EQ(run_triangulate(dir, {"bs.obj"}).status, 0);
+    EXPECT_EQ(read_file(dir + "/bs_tri.obj"), "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+                                              "f 1 2 3/\\ # q\nf 1 3/\\ 4\n"
+                                              "f 1 2 3/\\ #\nf 1 3/\\ 4\nv 5 5 5\n");
+    // Read again, nothing is left to cut and every line stays.
+    command_result again = run_triangulate(dir, {"bs_tri.obj", "again.obj"});
+    EXPECT_EQ(read_file(dir + "/again.obj"), read_file(dir + "/bs_tri.obj"));
+    EXPECT_EQ(without_time(again.out), "Read bs_tri.obj: 5 vertices, 4 faces.\n"
+                                       "No face of four or more corners to cut.\n"
+                                       "Wrote again.obj in T s.\n");
+}
+
 TEST(TriangulateCommand, FacesNamingNoVertexAreCopiedAndTold)
 {
     std::string model = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 x 0\n";

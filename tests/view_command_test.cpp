@@ -171,7 +171,7 @@ TEST(ViewCommand, BadInput)
         {"version", false, "", {"--version"}, std::string("zobrix-view ") + ZOBRIX_VERSION + "\n", 0, false},
         {"help beside a file", true, "g\n0 0 0 1 0 0 0 1 0\n", {"--help", "t.raw"},
          std::string("Unknown option --help\n") + usage_text, 1, false},
-        {"missing file", false, "", {"t.raw"}, "Cannot open triangle file t.raw\n", 1, false},
+        {"missing file", false, "", {"t.raw"}, "Cannot open triangle file t.raw: No such file or directory\n", 1, false},
         {"empty file", true, "", {"t.raw"}, "No triangle line in t.raw; no picture written.\n", 1, false},
         {"names only", true, "front\nback\n\n", {"t.raw"}, "No triangle line in t.raw; no picture written.\n", 1,
          false},
@@ -354,14 +354,14 @@ TEST(ViewCommand, UnreadableTriangleFile)
     std::string dir = make_temp_dir();
     std::filesystem::create_directory(dir + "/folder.raw");
     command_result r = run_view(dir, {"folder.raw"});
-    EXPECT_EQ(r.out, "Cannot open triangle file folder.raw\n");
+    EXPECT_EQ(r.out, "Cannot open triangle file folder.raw: Is a directory\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(file_exists(dir + "/folder.svg"));
 
     write_file(dir + "/secret.raw", std::string("g\n") + triangle_line);
     ASSERT_EQ(chmod((dir + "/secret.raw").c_str(), 0), 0);
     r = run_program_unprivileged(dir, ZOBRIX_VIEW_COMMAND, {"secret.raw"});
-    EXPECT_EQ(r.out, "Cannot open triangle file secret.raw\n");
+    EXPECT_EQ(r.out, "Cannot open triangle file secret.raw: Permission denied\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(file_exists(dir + "/secret.svg"));
 }

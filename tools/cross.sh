@@ -2,41 +2,66 @@
 # The cross builds, beside a native release build:
 # - aarch64 Linux: the command and the whole test suite, run under qemu;
 # - s390x Linux, a big-endian machine: the commands only, run under qemu;
+# - riscv64 and ppc64el (little-endian POWER) Linux: the commands only, run
+#   under qemu;
 # - 64-bit Windows: the command and the test suite but for the end-to-end
 #   tests, run under wine when wine is installed.
-# Both write the polygon and triangle files of the example house and of
+# All write the polygon and triangle files of the example house and of
 # generated models (general polygons, concave ones, degenerate ones), and
-# import standard OBJ files, and every file and console text must match the
+# import standard OBJ files and triangulate them, and every file and console
+# text must match the
 # native build's byte for byte:
-# aarch64's exactly, Windows' with CR LF line ends. A DOS copy of the house,
+# aarch64's, s390x's, riscv64's and ppc64el's exactly, Windows' with CR LF
+# line ends. A DOS copy of the house,
 # ended by a Ctrl-Z and followed by junk, must give the same on Windows, and
 # a Ctrl-C in either stage must leave the earlier files there.
 #
 #   tools/cross.sh [NATIVE_BUILD]   (default build/, which must hold zobrix)
+#
+# ZOBRIX_CROSS names the platforms to build and check (default all:
+# "aarch64 s390x riscv64 ppc64el windows"), e.g. ZOBRIX_CROSS="riscv64 ppc64el".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=${JOBS:-2}
 native="$root/${1:-build}/zobrix"
 native_import="$root/${1:-build}/zobrix-import"
+native_triangulate="$root/${1:-build}/zobrix-triangulate"
 native_view="$root/${1:-build}/zobrix-view"
 [ -x "$native" ] || { echo "no native command at $native" >&2; exit 1; }
+platforms=" ${ZOBRIX_CROSS:-aarch64 s390x riscv64 ppc64el windows} "
+wanted() {
+  [[ "$platforms" == *" $1 "* ]]
+}
 
-echo "== aarch64: build and test suite under qemu"
-# Contraction on, as GCC has it by default there: the files must not change.
-cmake -S . -B build-aarch64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DZOBRIX_FP_CONTRACT=fast
-cmake --build build-aarch64 -j"$jobs"
-# Under an emulator a test that fails is run again, up to three times in
-# all: the emulator's own start can fail on a loaded machine (seen once with
-# wine, a test gone in 0.02 s without a line of output). A test that really
-# fails fails every time.
-ctest --test-dir build-aarch64 --output-on-failure -j"$jobs" --timeout 1800 --repeat until-pass:3
+if wanted aarch64; then
+  echo "== aarch64: build and test suite under qemu"
+  # Contraction on, as GCC has it by default there: the files must not change.
+  cmake -S . -B build-aarch64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
+    -DCMAKE_BUILD_TYPE=Release -DZOBRIX_FP_CONTRACT=fast
+  cmake --build build-aarch64 -j"$jobs"
+  # Under an emulator a test that fails is run again, up to three times in
+  # all: the emulator's own start can fail on a loaded machine (seen once with
+  # wine, a test gone in 0.02 s without a line of output). A test that really
+  # fails fails every time.
+  ctest --test-dir build-aarch64 --output-on-failure -j"$jobs" --timeout 1800 --repeat until-pass:3
+fi
 
-echo "== s390x: build of the commands"
-cmake -S . -B build-s390x -DCMAKE_TOOLCHAIN_FILE=cmake/s390x-linux-gnu.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DZOBRIX_TESTS=OFF
-cmake --build build-s390x -j"$jobs" --target zobrix zobrix-import zobrix-view
+# The commands only, for platforms where the test suite under qemu would
+# take too long: s390x, a big-endian machine; riscv64, which has no
+# lock-free atomic byte; ppc64el. The last two have fused multiply-adds, so
+# their products pass the rounding fence in its memory form.
+build_commands() {
+  local label=$1 toolchain=$2
+  wanted "$label" || return 0
+  echo "== $label: build of the commands"
+  cmake -S . -B "build-$label" -DCMAKE_TOOLCHAIN_FILE="cmake/$toolchain.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DZOBRIX_TESTS=OFF
+  cmake --build "build-$label" -j"$jobs" --target zobrix zobrix-import zobrix-view zobrix-triangulate
+}
+build_commands s390x s390x-linux-gnu
+build_commands riscv64 riscv64-linux-gnu
+build_commands ppc64el powerpc64le-linux-gnu
 
 # Wine keeps its own prefix in the build folder, made on the first run,
 # with no desktop and no downloads. The tests are listed by running them
@@ -45,13 +70,15 @@ wine=$(command -v wine || true)
 export WINEPREFIX="$root/build-windows/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 windows_tests=OFF
 [ -n "$wine" ] && windows_tests=ON
-echo "== Windows: build (tests $windows_tests)"
-cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DZOBRIX_TESTS="$windows_tests"
-cmake --build build-windows -j"$jobs"
-if [ -n "$wine" ]; then
-  echo "== Windows: test suite under wine"
-  ctest --test-dir build-windows --output-on-failure -j"$jobs" --timeout 900 --repeat until-pass:3
+if wanted windows; then
+  echo "== Windows: build (tests $windows_tests)"
+  cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake \
+    -DCMAKE_BUILD_TYPE=Release -DZOBRIX_TESTS="$windows_tests"
+  cmake --build build-windows -j"$jobs"
+  if [ -n "$wine" ]; then
+    echo "== Windows: test suite under wine"
+    ctest --test-dir build-windows --output-on-failure -j"$jobs" --timeout 900 --repeat until-pass:3
+  fi
 fi
 
 work=$(mktemp -d)
@@ -113,6 +140,22 @@ run_import() {
   : > "$out/$name.raw"
 }
 
+# Runs a build's zobrix-triangulate on model NAME (from folder FROM) in
+# folder OUT, as run_import does; the run's time is the one thing of its
+# console text that may differ.
+run_triangulate() {
+  local out=$1 from=$2 name=$3
+  shift 3
+  mkdir -p "$out"
+  cp "$from/$name.obj" "$out/$name.obj"
+  local status=0
+  (cd "$out" && "$@" "$name.obj" > "$name.out" < /dev/null) || status=$?
+  echo "$status" > "$out/$name.status"
+  perl -pi -e 's/ in [0-9]+\.[0-9]+ s\.(\r?)$/ in T s.$1/' "$out/$name.out"
+  mv "$out/${name}_tri.obj" "$out/$name.pol"
+  : > "$out/$name.raw"
+}
+
 failed=0
 
 # Runs a build's command (KIND model: every model through zobrix; KIND
@@ -127,6 +170,9 @@ check_runs() {
   if [ "$kind" = import ]; then
     names="tile standard" run=run_import dir=$label-import native_dir=native-import
     what="imports it otherwise" done_on=", imported on $label"
+  elif [ "$kind" = triangulate ]; then
+    names="tile standard" run=run_triangulate dir=$label-tri native_dir=native-tri
+    what="triangulates it otherwise" done_on=", triangulated on $label"
   fi
   local m
   for m in $names; do
@@ -160,27 +206,49 @@ for m in house mixed triangles odd odder; do
 done
 for m in tile standard; do
   run_import "$work/native-import" "$models" "$m" "$native_import"
+  run_triangulate "$work/native-tri" "$models" "$m" "$native_triangulate"
 done
 mkdir -p "$work/native-view"
 "$native_view" "$work/native/mixed.raw" "$work/native-view/mixed.svg" > /dev/null
 
-aarch64=(qemu-aarch64 -L /usr/aarch64-linux-gnu)
-s390x=(qemu-s390x -L /usr/s390x-linux-gnu)
-echo "== native and aarch64 files"
-check_runs model aarch64 "" "${aarch64[@]}" "$root/build-aarch64/zobrix"
-check_runs import aarch64 "" "${aarch64[@]}" "$root/build-aarch64/zobrix-import"
-check_picture aarch64 "${aarch64[@]}" "$root/build-aarch64/zobrix-view"
-echo "== native and s390x files"
-check_runs model s390x "" "${s390x[@]}" "$root/build-s390x/zobrix"
-check_runs import s390x "" "${s390x[@]}" "$root/build-s390x/zobrix-import"
-check_picture s390x "${s390x[@]}" "$root/build-s390x/zobrix-view"
+# A Linux build's commands, under qemu-PROCESSOR with the cross C library
+# in /usr/TRIPLET, against the native files.
+compare_platform() {
+  local label=$1 processor=$2 triplet=$3
+  wanted "$label" || return 0
+  local runner=("qemu-$processor" -L "/usr/$triplet")
+  echo "== native and $label files"
+  check_runs model "$label" "" "${runner[@]}" "$root/build-$label/zobrix"
+  check_runs import "$label" "" "${runner[@]}" "$root/build-$label/zobrix-import"
+  check_runs triangulate "$label" "" "${runner[@]}" "$root/build-$label/zobrix-triangulate"
+  check_picture "$label" "${runner[@]}" "$root/build-$label/zobrix-view"
+}
+compare_platform aarch64 aarch64 aarch64-linux-gnu
+compare_platform s390x s390x s390x-linux-gnu
+compare_platform riscv64 riscv64 riscv64-linux-gnu
+compare_platform ppc64el ppc64le powerpc64le-linux-gnu
 
-if [ -z "$wine" ]; then
+if ! wanted windows; then
+  :
+elif [ -z "$wine" ]; then
   echo "== Windows: wine is not installed, the build is not run"
 else
   echo "== Windows files, under wine"
   check_runs model windows crlf "$wine" "$root/build-windows/zobrix.exe"
   check_runs import windows crlf "$wine" "$root/build-windows/zobrix-import.exe"
+  # zobrix-triangulate keeps the model's bytes as they are, on Windows too:
+  # the file byte for byte, only the console text in CR LF.
+  for m in tile standard; do
+    run_triangulate "$work/windows-tri" "$models" "$m" "$wine" "$root/build-windows/zobrix-triangulate.exe"
+    if cmp "$work/native-tri/$m.pol" "$work/windows-tri/$m.pol" &&
+       cmp "$work/native-tri/$m.status" "$work/windows-tri/$m.status" &&
+       perl -pe 's/\n/\r\n/' "$work/native-tri/$m.out" | cmp - "$work/windows-tri/$m.out"; then
+      echo "$m, triangulated on windows: same file, the console in CR LF"
+    else
+      echo "$m: the windows build triangulates it otherwise" >&2
+      failed=1
+    fi
+  done
   mkdir -p "$models/dos"
   { perl -pe 's/\n/\r\n/' examples/house.obj; printf '\032g junk\r\nv 9 9 9\r\nf 1/ 2/ 3/ 15/\r\n'; } \
     > "$models/dos/house.obj"

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # The results do not hang on build flags:
+# - with g++ and with clang, every fast-math style flag appended after the
+#   project's either is refused at compile time, naming the fix, or changes
+#   no bit: the geometry and the number text (tools/flags_probe.cpp, on
+#   inputs where the last bits are at stake) give the plain build's answers;
+# - the whole command built by clang with the flags it takes silently
+#   writes the same files as the plain build;
 # - the geometry and its comparison with the x87 rules, built with every
 #   multiply-add fused that the compiler may fuse (-ffp-contract=fast) for a
 #   processor with fused multiply-add (-march=haswell), where this machine
 #   has one;
-# - the whole command, built so, writes the same files as the plain build;
-# - -ffast-math and its parts are refused at compile time, naming the fix.
+# - the whole command, built so, writes the same files as the plain build.
 # (The aarch64 cross build in tools/cross.sh is built with contraction on,
 # as GCC's default there is, and checked against this machine's files.)
 #
@@ -14,18 +19,111 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-2}
 
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 status=0
-for flag in -ffast-math -ffinite-math-only -funsafe-math-optimizations; do
-  if out=$(g++ -std=c++20 "$flag" -Isrc -fsyntax-only -x c++ src/geometry/ieee_rules.h 2>&1); then
-    echo "$flag: not refused" >&2
-    status=1
-  elif ! grep -q "build without -ffast-math" <<< "$out"; then
-    echo "$flag: refused without naming the fix: $out" >&2
-    status=1
-  else
-    echo "$flag: refused"
-  fi
+
+# The release build's own flags, then the flag tried (after them, where it
+# overrides them).
+project_flags=(-std=c++20 -O3 -DNDEBUG -Wall -Wextra -ffp-contract=off -fno-fast-math)
+# A refused build stops at its first error.
+project_flags+=(-Wfatal-errors)
+probe_sources=(tools/flags_probe.cpp src/geometry/acos_float.cpp src/geometry/inside_filter.cpp
+  src/geometry/triangulate.cpp src/geometry/ear_cut_avx2.cpp src/text/float_text.cpp
+  src/text/float_scan.cpp)
+
+# Builds the probe with COMPILER and the flags after the project's into
+# folder OUT (OUT/probe); the compilers' messages go to OUT/messages.
+build_probe() {
+  local out=$1 compiler=$2
+  shift 2
+  mkdir -p "$out"
+  local src objects=() ok=0
+  for src in "${probe_sources[@]}"; do
+    objects+=("$out/$(basename "$src" .cpp).o")
+  done
+  printf '%s\n' "${probe_sources[@]}" |
+    xargs -P "$jobs" -I{} sh -c '"$@" -Isrc -c {} -o "$0/$(basename {} .cpp).o"' "$out" \
+      "$compiler" "${project_flags[@]}" "$@" > "$out/messages" 2>&1 || ok=1
+  [ "$ok" -eq 0 ] && "$compiler" -o "$out/probe" "${objects[@]}" >> "$out/messages" 2>&1
+}
+
+flags=(-ffast-math -Ofast -fassociative-math -funsafe-math-optimizations -freciprocal-math
+  -fno-signed-zeros -ffinite-math-only -fno-trapping-math -fno-math-errno -ffp-contract=fast)
+compilers=(g++)
+if command -v clang++ > /dev/null; then
+  compilers+=(clang++)
+else
+  echo "clang++ is not installed: the flags are tried with g++ only (skipped)"
+fi
+build_probe "$work/probe-plain" g++
+"$work/probe-plain/probe" > "$work/probe-plain.txt"
+for compiler in "${compilers[@]}"; do
+  extra=()
+  # Flags that only clang knows, and that it takes without a macro. Not
+  # -fno-honor-nans: clang 14 keeps it on calls whatever the pragma says,
+  # and no macro tells it, so NaN corners give other triangles (README).
+  [ "$compiler" = clang++ ] && extra=(-fno-honor-infinities -fapprox-func)
+  for flag in "${flags[@]}" "${extra[@]}"; do
+    out="$work/probe-$compiler$flag"
+    if ! build_probe "$out" "$compiler" "$flag"; then
+      if grep -q "build without -ffast-math" "$out/messages"; then
+        echo "$compiler $flag: refused"
+      else
+        echo "$compiler $flag: refused without naming the fix:" >&2
+        head -5 "$out/messages" >&2
+        status=1
+      fi
+    elif "$out/probe" | cmp -s - "$work/probe-plain.txt"; then
+      echo "$compiler $flag: the same bits"
+    else
+      echo "$compiler $flag: built, and other bits:" >&2
+      "$out/probe" >&2
+      cat "$work/probe-plain.txt" >&2
+      status=1
+    fi
+  done
 done
+
+# Runs each model in folder FROM through the build's command in build
+# folder BUILD, writing into folder LABEL of the work folder, and compares
+# the files with the plain release build's (build/, made before this runs).
+mkdir -p "$work/models"
+bash tools/odd_model.sh 5000 2 > "$work/models/odd.obj"
+g++ -O2 -std=c++20 -o "$work/make_model" bench/make_model.cpp
+"$work/make_model" "$work/models/mixed.obj" 4000 7 mixed 11 600 > /dev/null
+compare_command() {
+  local build=$1 label=$2 what=$3 m b
+  for m in odd mixed; do
+    for b in plain "$label"; do
+      mkdir -p "$work/$b"
+      cp "$work/models/$m.obj" "$work/$b/"
+    done
+    (cd "$work/plain" && "$OLDPWD/build/zobrix" "$m" > "$m.out")
+    (cd "$work/$label" && "$OLDPWD/$build/zobrix" "$m" > "$m.out")
+    if cmp "$work/plain/$m.raw" "$work/$label/$m.raw" && cmp "$work/plain/$m.pol" "$work/$label/$m.pol" &&
+      cmp "$work/plain/$m.out" "$work/$label/$m.out"; then
+      echo "$m: the $what command writes the same files"
+    else
+      echo "$m: the $what command writes other files" >&2
+      status=1
+    fi
+  done
+}
+
+# The whole command by clang, the flags it takes silently appended after
+# every flag of the project's (a launcher adds them to each compile). Only
+# the command is built: no tests, no Python module.
+if command -v clang++ > /dev/null; then
+  printf '#!/bin/sh\nexec "$@" -funsafe-math-optimizations -fapprox-func -ffp-contract=fast\n' \
+    > "$work/append_flags"
+  chmod +x "$work/append_flags"
+  CXX=clang++ cmake -S . -B build-flags-clang -DCMAKE_BUILD_TYPE=Release -DZOBRIX_TESTS=OFF \
+    -DZOBRIX_PYTHON=OFF -DCMAKE_CXX_COMPILER_LAUNCHER="$work/append_flags"
+  # The launcher is new on every run: build afresh.
+  cmake --build build-flags-clang -j"$jobs" --target zobrix --clean-first
+  compare_command build-flags-clang clang "clang, fast-math style,"
+fi
 
 if ! grep -qw fma /proc/cpuinfo; then
   echo "this processor has no fused multiply-add: the contracted build is not run (skipped)"
@@ -37,26 +135,6 @@ cmake --build build-fma -j"$jobs" --target zobrix_tests zobrix
 ctest --test-dir build-fma --output-on-failure -j"$jobs" \
   -R "PortableAgainstX87|ExtendedArithmetic|InsideFilter|PolyInside|RemoveTriangle|VectorOps|AcosFloat|FilterLanes|FloatEnvironment|WriteFloat|ReadFloat" || status=1
 
-# The whole command, contracted, on a degenerate model and a mixed one: the
-# same files as the plain release build's (build/, made before this runs).
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/plain" "$work/fused"
-bash tools/odd_model.sh 5000 2 > "$work/odd.obj"
-g++ -O2 -std=c++20 -o "$work/make_model" bench/make_model.cpp
-"$work/make_model" "$work/mixed.obj" 4000 7 mixed 11 600 > /dev/null
-for m in odd mixed; do
-  for b in plain fused; do
-    cp "$work/$m.obj" "$work/$b/"
-  done
-  (cd "$work/plain" && "$OLDPWD/build/zobrix" "$m" > "$m.out")
-  (cd "$work/fused" && "$OLDPWD/build-fma/zobrix" "$m" > "$m.out")
-  if cmp "$work/plain/$m.raw" "$work/fused/$m.raw" && cmp "$work/plain/$m.pol" "$work/fused/$m.pol" &&
-    cmp "$work/plain/$m.out" "$work/fused/$m.out"; then
-    echo "$m: the contracted command writes the same files"
-  else
-    echo "$m: the contracted command writes other files" >&2
-    status=1
-  fi
-done
+# The whole command, contracted: the same files as the plain release build's.
+compare_command build-fma fused contracted
 exit "$status"

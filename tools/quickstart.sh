@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Installs what building needs when it is missing (g++, cmake, make), builds
-# the commands without the tests, converts the example model and draws its
+# Installs what building needs when it is missing (g++, cmake, make, and
+# for the Python module and pkg-config users pybind11, Python's headers,
+# numpy and pkgconf), builds everything that cmake --install installs (the
+# commands, the library shared and static, the manual pages and the Python
+# module) without the tests, converts the example model and draws its
 # picture.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh build
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DZOBRIX_TESTS=OFF
-cmake --build build -j2 --target zobrix zobrix-view zobrix-import
+cmake --build build -j2
 cd examples
 ../build/zobrix house
 echo "Wrote examples/house.pol and examples/house.raw"

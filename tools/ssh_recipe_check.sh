@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs the README's recipe for many machines (GNU parallel's --sshlogin),
-# taken from the README as it stands, against an ssh server started here on
+# Runs the documented recipe for many machines (GNU parallel's --sshlogin),
+# taken from docs/dialect.md as it stands, against an ssh server started here on
 # 127.0.0.1 for the run, reached as the two hosts alpha and beta, and checks
 # that every model's files and log equal those of a local run, that both
 # hosts converted models and that nothing is left in the remote work folder.
@@ -47,12 +47,12 @@ stop() {
 trap stop EXIT
 trap 'exit 130' INT TERM
 
-# The recipe: the README's shell block that uses --sshlogin.
+# The recipe: the shell block of docs/dialect.md that uses --sshlogin.
 recipe=$(awk '
   /^```sh$/ { inside = 1; block = ""; next }
   inside && /^```$/ { if (block ~ /--sshlogin/) { printf "%s", block; exit } inside = 0; next }
-  inside { block = block $0 "\n" }' "$root/README.md")
-[ -n "$recipe" ] || fail "no shell block with --sshlogin in README.md"
+  inside { block = block $0 "\n" }' "$root/docs/dialect.md")
+[ -n "$recipe" ] || fail "no shell block with --sshlogin in docs/dialect.md"
 printf '%s\n' "$recipe" > "$work/recipe.sh"
 
 # The "remote" machines: their zobrix is the build's, through a stand-in that

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds and runs every test: installs what is missing, then the release build
-# with the arc cosine check's slices and the check of the README's recipe
+# with the arc cosine check's slices and the check of the documented recipe
 # across machines (tools/ssh_recipe_check.sh), the sanitizer build of the
 # command and the whole suite, a ThreadSanitizer build and the threaded
-# tests, the geometry built with fused multiply-adds, the Debian package
-# with a program and Python using it, the cross builds (aarch64 and s390x
+# tests, the geometry built with fused multiply-adds and with fast-math
+# style flags (g++ and clang), the install into a prefix given at install
+# time and the Debian packages (lintian, installed, used from a program and
+# Python, removed), the cross builds (aarch64, s390x, riscv64 and ppc64el
 # under qemu, Windows under wine) compared with the release build, and a
 # short run of each fuzz target.
 #
@@ -53,7 +55,7 @@ if step cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DZOBRIX_TESTS=ON -DZOBRI
      -DPython_EXECUTABLE=/usr/bin/python3 &&
    step cmake --build build -j"$jobs"; then
   step ctest --test-dir build --output-on-failure -j"$jobs"
-  # The README's recipe across machines, against an ssh server of its own.
+  # The documented recipe across machines, against an ssh server of its own.
   step bash tools/ssh_recipe_check.sh build
 fi
 

@@ -1,5 +1,6 @@
 #include "app/face_notes.h"
 
+#include "convert/model_scan.h"
 #include "text/decimal_text.h"
 
 namespace {
@@ -21,4 +22,19 @@ void note_short_faces(std::FILE* err, const std::string& model, unsigned long lo
                  "Note: %s face line%s of %s gave fewer corners than entries: a vertex number "
                  "counts only when a slash follows it, and only blanks separate entries. %s\n",
                  decimal(faces).text, faces == 1 ? "" : "s", model.c_str(), pointer);
+}
+
+void note_vertex_count(std::FILE* err, const std::string& model, long long vertex_lines)
+{
+    if (vertex_lines == 0) {
+        std::fprintf(err, "Note: %s has no vertex line (a line beginning \"v \"), so there is nothing to convert.\n",
+                     model.c_str());
+        return;
+    }
+    std::fprintf(err,
+                 "Note: %s has %s vertex lines, more than the %s a model may have; memory is not "
+                 "what is short. zobrix-import splits a larger model into parts that fit (see "
+                 "zobrix-import(1)), and zobrix-triangulate cuts a standard OBJ model of any size "
+                 "(see zobrix-triangulate(1)).\n",
+                 model.c_str(), decimal(vertex_lines).text, decimal(max_vertices).text);
 }

@@ -13,3 +13,7 @@ void note_faces_without_group(std::FILE* err, const std::string& model, long lon
 // Faces written with fewer corners than they have entries: entries without a
 // slash after the vertex number, or entries apart by tabs.
 void note_short_faces(std::FILE* err, const std::string& model, unsigned long long faces);
+
+// Why the vertex table was refused ("Insufficient memory for vertices." is
+// all standard output may say): no vertex line, or more than a model holds.
+void note_vertex_count(std::FILE* err, const std::string& model, long long vertex_lines);

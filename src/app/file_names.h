@@ -11,6 +11,9 @@ struct run_files {
     std::string model;
     std::string polygons;
     std::string triangles;
+    // The second argument ends in a folder separator ("outdir/"): it names
+    // no file, and ".raw" added to it would make a hidden one in that folder.
+    bool triangles_name_is_folder;
 };
 
 // argc >= 2.

@@ -1,6 +1,7 @@
 #include "app/run.h"
 
 #include "app/face_notes.h"
+#include "app/name_notes.h"
 #include "app/pipeline.h"
 #include "app/thread_count.h"
 #include "convert/model_file.h"
@@ -11,6 +12,7 @@
 #include "platform/files.h"
 #include "text/command_option.h"
 #include "text/dos_text.h"
+#include "text/own_name.h"
 #include "triangle/triangle_stage.h"
 
 #include <cstdio>
@@ -24,6 +26,18 @@ namespace {
 int fail(std::FILE* con, const char* format, const std::string& name)
 {
     std::fprintf(con, format, name.c_str());
+    return 1;
+}
+
+// The same, for a file the system would not open: its reason goes to
+// standard error, since the console text is fixed. Called before anything
+// else that may fail.
+int fail_open(std::FILE* con, const char* format, const std::string& name)
+{
+    const std::string why = last_file_error();
+    fail(con, format, name);
+    std::fflush(con);
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), why.c_str());
     return 1;
 }
 
@@ -52,7 +66,7 @@ int run_conversion(const run_files* files, const char* arg, const model_text* te
                    written_file* written, pipeline* p, int threads, output* out, std::FILE* con)
 {
     if (!output_open(out, files->polygons.c_str(), dos_text_files))
-        return fail(con, "Cannot open output file %s!\n", files->polygons);
+        return fail_open(con, "Cannot open output file %s!\n", files->polygons);
     try {
         bool planned = plan_conversion(c, con, text->data, text->size, arg, files->polygons.c_str(),
                                        piece_bytes(text->size, threads));
@@ -64,6 +78,8 @@ int run_conversion(const run_files* files, const char* arg, const model_text* te
             else
                 output_discard(out);
             std::fprintf(con, "Insufficient memory for vertices.\n");
+            std::fflush(con);
+            note_vertex_count(stderr, files->model, c->scan.vertex_lines);
             return 1;
         }
         pipeline_start(p, c, threads, kept_budget);
@@ -101,12 +117,13 @@ struct run_state {
 int run_whole(int argc, char** argv, run_state* r, std::FILE* con)
 {
     r->files = name_files(argc, argv);
+    note_name_cut(stderr, argv[1], &r->files);
     r->step = run_step{"read", &r->files.model};
     switch (read_model_file(&r->text, r->files.model.c_str(), dos_text_files)) {
     case model_read::done:
         break;
     case model_read::cannot_open:
-        return fail(con, "Cannot open input file %s!\n", r->files.model);
+        return fail_open(con, "Cannot open input file %s!\n", r->files.model);
     case model_read::failed:
         return fail(con, "Error reading %s\n", r->files.model);
     case model_read::no_memory:
@@ -159,17 +176,33 @@ int run_triangle_stage(const run_files* files, const char* polygons_written, pip
     const bool terminal = con == stdout && stdout_is_terminal();
     line_reader in;
     if (!reader_open(&in, polygons_written, dos_text_files))
-        return fail(con, "Unable to open input file '%s'\n", files->polygons);
+        return fail_open(con, "Unable to open input file '%s'\n", files->polygons);
     // Writing the triangles over the polygon file would empty it before a
     // line of it is read, and the run would end as if there were no polygons.
     if (same_target(files->triangles, files->polygons)) {
         reader_close(&in);
         return fail(con, "Unable to open output file '%s': it is the polygon file\n", files->triangles);
     }
+    if (files->triangles_name_is_folder) {
+        reader_close(&in);
+        fail(con, "Unable to open output file '%s'\n", files->triangles);
+        std::fflush(con);
+        const std::string folder = files->triangles.substr(0, own_name_start(files->triangles));
+        std::string stem = files->polygons.substr(own_name_start(files->polygons));
+        stem.resize(stem.size() - 4);
+        std::fprintf(stderr, "%s: the name given ends in a folder separator and names no file; "
+                             "name the triangle file in that folder (%s%s.raw, say).\n",
+                     files->triangles.c_str(), folder.c_str(), stem.c_str());
+        return 1;
+    }
     try {
         if (!output_open(out, files->triangles.c_str(), dos_text_files)) {
+            const std::string why = last_file_error();
             reader_close(&in);
-            return fail(con, "Unable to open output file '%s'\n", files->triangles);
+            fail(con, "Unable to open output file '%s'\n", files->triangles);
+            std::fflush(con);
+            std::fprintf(stderr, "%s: %s\n", files->triangles.c_str(), why.c_str());
+            return 1;
         }
     } catch (...) {
         reader_close(&in);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "geometry/ieee_rules.h"
+
 // The vector angle's arc cosine: for a float c strictly between -1 and 1,
 // the exact arc cosine rounded to the nearest double, then that double
 // rounded to the nearest float (ties to even both times). The C libraries'

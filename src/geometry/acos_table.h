@@ -5,6 +5,8 @@
 // double to the coefficient, lo the nearest double to the rest.
 #pragma once
 
+#include "geometry/ieee_rules.h"
+
 namespace acos_table {
 
 constexpr int kNodes = 17;

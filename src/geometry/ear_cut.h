@@ -1,5 +1,7 @@
 #pragma once
 
+#include "geometry/ieee_rules.h"
+
 // Ear clipping with the filtered inclusion test, written once over a kind of
 // lanes L (see filter_terms.h, whose rule on inclusion this header follows:
 // templates on L only). triangulate.cpp makes it with the lanes every

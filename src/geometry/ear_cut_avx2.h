@@ -1,5 +1,7 @@
 #pragma once
 
+#include "geometry/ieee_rules.h"
+
 #include "geometry/vector.h"
 
 // remove_triangle with the filter on four lanes of AVX2 (ear_cut_avx2.cpp),

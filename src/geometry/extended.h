@@ -1,5 +1,7 @@
 #pragma once
 
+#include "geometry/ieee_rules.h"
+
 // Arithmetic rounded to a 64-bit significand, done with integers, so that it
 // gives the same bits on every processor and compiler.
 //
@@ -23,7 +25,6 @@
 // three below 2^259, and every result converts to double without overflow or
 // loss to subnormals.
 
-#include "geometry/ieee_rules.h"
 #include <bit>
 #include <cmath>
 #include <cstdint>

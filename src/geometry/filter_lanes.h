@@ -1,5 +1,7 @@
 #pragma once
 
+#include "geometry/ieee_rules.h"
+
 // Two doubles side by side, and the few operations the inclusion filter
 // (inside_filter.cpp) does on them. Where SSE2 is present (every x86-64
 // processor) a pair is one register; elsewhere it is a plain pair of doubles

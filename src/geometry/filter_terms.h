@@ -1,5 +1,7 @@
 #pragma once
 
+#include "geometry/ieee_rules.h"
+
 // The inclusion filter's arithmetic, written once over a kind of lanes L
 // (filter_lanes.h, or the wider lanes of ear_cut_avx2.cpp): the angle of an
 // edge, its term, and the sums over a polygon's edges, L::width edges or

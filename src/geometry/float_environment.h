@@ -1,5 +1,7 @@
 #pragma once
 
+#include "geometry/ieee_rules.h"
+
 #include <cfenv>
 
 // The floating-point environment the arithmetic is written for: rounding to

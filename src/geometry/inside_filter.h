@@ -1,5 +1,7 @@
 #pragma once
 
+#include "geometry/ieee_rules.h"
+
 // The double-precision filter in front of the exact inclusion rules
 // (inside_filter.cpp): where it is certain of poly_inside_exact's answer it
 // gives it, elsewhere it leaves the decision to the exact rules. Its bounds

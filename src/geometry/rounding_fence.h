@@ -1,5 +1,7 @@
 #pragma once
 
+#include "geometry/ieee_rules.h"
+
 // A product that is rounded on its own. Where a product is not exact, a
 // compiler allowed to contract (-ffp-contract=fast, the default of some
 // compilers and targets) may fuse it with the sum it feeds, rounding once

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "geometry/ieee_rules.h"
+
 #include "geometry/vector.h"
 
 // 1 when the angle sum of the polygon's edges seen from v exceeds pi.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "geometry/ieee_rules.h"
+
 // The vector operations, inline, so that the inclusion test, its filter and
 // the ear clipping use them without a call per operation; being one code,
 // they round the same wherever they are used.
@@ -31,7 +33,6 @@
 
 #include "geometry/acos_float.h"
 #include "geometry/extended.h"
-#include "geometry/ieee_rules.h"
 #include "geometry/rounding_fence.h"
 #include "geometry/vector.h"
 

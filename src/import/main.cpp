@@ -39,10 +39,12 @@ int fail(const char* format, const std::string& name)
 }
 
 // The model as given, or with ".obj" added when that is how it exists.
-bool open_model(line_reader* in, std::string* model)
+// *why is the system's reason the name as given could not be opened.
+bool open_model(line_reader* in, std::string* model, std::string* why)
 {
     if (reader_open(in, model->c_str(), dos_text_files))
         return true;
+    *why = last_file_error();
     if (model->find('.', own_name_start(*model)) != std::string::npos)
         return false;
     std::string with_ext = *model + ".obj";
@@ -95,7 +97,7 @@ bool write_parts(const obj_model* m, const std::vector<model_part>& parts,
     for (std::size_t k = 0; k < parts.size() && ok; ++k) {
         output* out = &outs[k];
         if (!output_open(out, files[k].c_str(), dos_text_files)) {
-            fail("Cannot open output file %s\n", files[k]);
+            std::printf("Cannot open output file %s: %s\n", files[k].c_str(), last_file_error().c_str());
             ok = false;
             break;
         }
@@ -169,8 +171,11 @@ int run(int argc, char** argv)
                     "name up to the first dot of its own name.\n",
                     argv[2]);
     line_reader in;
-    if (!open_model(&in, &model))
-        return fail("Cannot open model file %s\n", model);
+    std::string why;
+    if (!open_model(&in, &model, &why)) {
+        std::printf("Cannot open model file %s: %s\n", model.c_str(), why.c_str());
+        return 1;
+    }
     if (argc == 2)
         stem = default_stem(model);
 

@@ -58,7 +58,8 @@ void read_vertex(reading* r, std::string_view rest, unsigned long long line)
     obj_model* m = r->m;
     std::string_view xyz[3];
     std::string_view which;
-    const bool good = vertex_words(rest, xyz, &which);
+    float value[3];
+    const bool good = vertex_words(rest, xyz, value, &which);
     if (good) {
         m->vertex_text.append(xyz[0]).append(" ").append(xyz[1]).append(" ").append(xyz[2]);
     } else {

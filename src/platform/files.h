@@ -51,3 +51,7 @@ inline bool same_file(const file_identity* a, const file_identity* b)
 
 // Whether standard output is a terminal, where someone watches progress.
 bool stdout_is_terminal();
+
+// Standard output's descriptor, for bytes written as they are (in binary on
+// Windows, where it starts as text), after what the C stream holds.
+int stdout_descriptor_for_bytes();

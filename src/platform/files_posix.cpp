@@ -107,3 +107,9 @@ bool stdout_is_terminal()
 {
     return ::isatty(STDOUT_FILENO) != 0;
 }
+
+int stdout_descriptor_for_bytes()
+{
+    std::fflush(stdout);
+    return STDOUT_FILENO;
+}

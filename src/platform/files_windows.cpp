@@ -135,3 +135,10 @@ bool stdout_is_terminal()
 {
     return ::_isatty(::_fileno(stdout)) != 0;
 }
+
+int stdout_descriptor_for_bytes()
+{
+    std::fflush(stdout);
+    ::_setmode(::_fileno(stdout), _O_BINARY);
+    return ::_fileno(stdout);
+}

@@ -20,9 +20,13 @@ bool handlers_installed;  // under list_lock
 
 // Set while a file is made and listed: a handler on another thread waits,
 // so that the new file is removed too. (On the thread making it, the
-// signals wait, blocked.)
-std::atomic<bool> creating{false};
-std::atomic<bool> removing{false};
+// signals wait, blocked.) removing is set once the first handler starts.
+// Both are words: an atomic byte is not lock-free on every processor (on
+// riscv64 its exchange is a call into libatomic, which the commands do not
+// link), and a signal handler may only use lock-free atomics.
+std::atomic<int> creating{0};
+std::atomic<int> removing{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the interrupt handler reads and sets these atomics");
 
 // A broken pipe (standard output closed early) and a file size limit end
 // the process as well. Ignored, the file size limit makes the write fail
@@ -39,10 +43,10 @@ void remove_listed()
 extern "C" void on_ending_signal(int sig)
 {
     // A second signal, on another thread, waits for the first to end the process.
-    if (removing.exchange(true))
+    if (removing.exchange(1) != 0)
         for (;;)
             ::pause();
-    while (creating.load()) {
+    while (creating.load() != 0) {
         struct timespec wait = {0, 1000000};
         ::nanosleep(&wait, nullptr);
     }
@@ -91,7 +95,7 @@ int temp_file_create(const std::string& target, std::string* name)
     sigset_t ending, old;
     fill_ending_set(&ending);
     ::pthread_sigmask(SIG_BLOCK, &ending, &old);
-    creating.store(true);
+    creating.store(1);
     int fd = -1;
     try {
         for (int tries = 0; fd < 0 && tries < 100; ++tries) {
@@ -112,11 +116,11 @@ int temp_file_create(const std::string& target, std::string* name)
             ::close(fd);
             ::unlink(name->c_str());
         }
-        creating.store(false);
+        creating.store(0);
         ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
         throw;
     }
-    creating.store(false);
+    creating.store(0);
     ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
     return fd;
 }

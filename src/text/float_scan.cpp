@@ -1,5 +1,7 @@
 #include "text/float_scan.h"
 
+#include "geometry/ieee_rules.h"
+
 #include <bit>
 #include <charconv>
 #include <cstdint>

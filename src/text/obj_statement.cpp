@@ -4,12 +4,19 @@
 #include "text/words.h"
 
 #include <climits>
+#include <cstring>
 
 std::string_view without_comment(std::string_view line)
 {
-    for (std::size_t i = 0; i < line.size(); ++i)
-        if (line[i] == '#' && (i == 0 || is_blank_space(line[i - 1])))
-            return line.substr(0, i);
+    // Most lines have no "#": one library search each.
+    const char* p = line.data();
+    const char* end = p + line.size();
+    while (const void* found = std::memchr(p, '#', static_cast<std::size_t>(end - p))) {
+        const char* hash = static_cast<const char*>(found);
+        if (hash == line.data() || is_blank_space(hash[-1]))
+            return line.substr(0, static_cast<std::size_t>(hash - line.data()));
+        p = hash + 1;
+    }
     return line;
 }
 
@@ -51,19 +58,42 @@ bool entry_vertex(std::string_view entry, long long vertices_so_far, long long* 
     return *index >= 0;
 }
 
-bool vertex_words(std::string_view rest, std::string_view xyz[3], std::string_view* which)
+bool vertex_words(std::string_view rest, std::string_view xyz[3], float value[3], std::string_view* which)
 {
     std::size_t at = 0;
     for (int k = 0; k < 3; ++k) {
         std::string_view w = word_at(rest, at, &at);
         xyz[k] = w;
-        float value;
-        if (w.empty() || read_float(w.data(), w.data() + w.size(), &value) != w.size()) {
+        if (w.empty() || read_float(w.data(), w.data() + w.size(), &value[k]) != w.size()) {
             *which = w;
             return false;
         }
     }
     return true;
+}
+
+bool reads_back_as_itself(std::string_view word)
+{
+    std::size_t i = 0;
+    if (i < word.size() && (word[i] == '-' || word[i] == '+'))
+        ++i;
+    std::size_t digits = 0;
+    while (i < word.size() && word[i] >= '0' && word[i] <= '9') {
+        ++i;
+        ++digits;
+    }
+    if (i < word.size() && word[i] == '.') {
+        ++i;
+        std::size_t decimals = 0;
+        while (i < word.size() && word[i] >= '0' && word[i] <= '9') {
+            ++i;
+            ++decimals;
+        }
+        if (decimals > 6)
+            return false;
+        digits += decimals;
+    }
+    return digits > 0 && i == word.size();
 }
 
 std::string shown_word(std::string_view word)

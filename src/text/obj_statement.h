@@ -32,10 +32,19 @@ bool entry_vertex(std::string_view entry, long long vertices_so_far, long long* 
 
 // The x, y and z of a vertex statement's words after "v": each word must be
 // read whole by the "%f" conversion, so that it reads back as the very same
-// float wherever it is read. False when the line has fewer than three
-// numbers or one of them is not a number; *which then receives the word at
-// fault (empty when one is missing).
-bool vertex_words(std::string_view rest, std::string_view xyz[3], std::string_view* which);
+// float wherever it is read; their values go to value[0, 3). False when the
+// line has fewer than three numbers or one of them is not a number; *which
+// then receives the word at fault (empty when one is missing).
+bool vertex_words(std::string_view rest, std::string_view xyz[3], float value[3], std::string_view* which);
+
+// Whether the float a word reads as is sure to read back as itself from its
+// "%f" text: a plain decimal (a sign, digits, a point) with at most six
+// digits after the point. The float f nearest such a text t lies within
+// half its spacing of t; where that half is below half a millionth, t is
+// the six-decimal number nearest f, which is what "%f" writes, and it reads
+// back as f; where it is not, every float reads back as itself, since "%f"
+// moves it by at most half a millionth.
+bool reads_back_as_itself(std::string_view word);
 
 // What a quoted word looks like in a message: at most 40 characters, then
 // "...", control characters shown as "?".

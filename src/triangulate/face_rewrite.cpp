@@ -14,6 +14,7 @@ struct face_context {
     unsigned long long line;    // the face's first line
     bool only_cut;
     std::string* out;
+    const char* pending;  // where the bytes still to be copied as they are start
     rewrite_report* report;
     rewrite_scratch* s;
 };
@@ -49,8 +50,9 @@ std::string check_entries(face_context* c)
 
 // Writes the face's triangles in place of its statement: the face's own
 // indent, each corner's entry text, a comment the face had on the first
-// triangle, and the face's own line end after each (the file's between
-// them when the face's last line has none).
+// triangle (an empty one where the line would end in a backslash), and the
+// face's own line end after each (the file's between them when the face's
+// last line has none).
 void write_triangles(face_context* c, const obj_statement* st, std::string_view indent,
                      std::string_view comment)
 {
@@ -67,13 +69,18 @@ void write_triangles(face_context* c, const obj_statement* st, std::string_view 
         if (t == 0 && !comment.empty()) {
             out->push_back(' ');
             out->append(comment);
+        } else if (out->back() == '\\') {
+            // An entry may end in a backslash ("3/\\"); last on a line it
+            // would join the next line to this one. An empty comment after it
+            // keeps the line to itself.
+            out->append(" #");
         }
         out->append(t + 3 < tri.size() ? between : st->line_end);
     }
 }
 
 // A face statement: rewritten when it has four or more corners that all
-// name vertices read, else copied.
+// name vertices read, else left to be copied with the lines around it.
 void rewrite_face(face_context* c, const obj_statement* st, std::string_view text, std::size_t after_keyword)
 {
     rewrite_scratch* s = c->s;
@@ -90,10 +97,8 @@ void rewrite_face(face_context* c, const obj_statement* st, std::string_view tex
     if (!named)
         add_problem(c->report, c->line, std::move(why));
     const int n = static_cast<int>(s->entries.size());
-    if (!named || n < 4 || s->entries.size() > static_cast<std::size_t>(n)) {
-        c->out->append(st->begin, st->end);
+    if (!named || n < 4 || s->entries.size() > static_cast<std::size_t>(n))
         return;
-    }
     s->corner.resize(s->entries.size());
     for (int i = 0; i < n; ++i)
         s->corner[static_cast<std::size_t>(i)] = i;
@@ -111,7 +116,9 @@ void rewrite_face(face_context* c, const obj_statement* st, std::string_view tex
     std::size_t keyword_start = after_keyword - 1;
     std::string_view indent = text.substr(0, keyword_start);
     std::string_view comment = st->text.substr(text.size());
+    c->out->append(c->pending, st->begin);
     write_triangles(c, st, indent, comment);
+    c->pending = st->end;
 }
 
 }  // namespace
@@ -120,7 +127,7 @@ void rewrite_chunk(const model_plan* plan, const text_chunk* chunk, const char* 
                    std::string* out, rewrite_report* report, rewrite_scratch* scratch)
 {
     *report = rewrite_report{0, 0, 0, 0, {}, 0, {}};
-    face_context c{plan, chunk->vertices_before, chunk->lines_before + 1, only_cut, out, report, scratch};
+    face_context c{plan, chunk->vertices_before, chunk->lines_before + 1, only_cut, out, text, report, scratch};
     const char* p = text;
     const char* end = text + chunk->bytes;
     obj_statement st;
@@ -128,15 +135,14 @@ void rewrite_chunk(const model_plan* plan, const text_chunk* chunk, const char* 
         std::string_view body = without_comment(st.text);
         std::size_t at = 0;
         std::string_view keyword = word_at(body, 0, &at);
-        if (keyword == "f") {
+        // Every other statement is copied with its neighbours, in one go.
+        if (keyword == "f")
             rewrite_face(&c, &st, body, at);
-        } else {
-            out->append(st.begin, st.end);
-            if (keyword == "v")
-                ++c.vertices_so_far;
-        }
+        else if (keyword == "v")
+            ++c.vertices_so_far;
         c.line += st.lines;
     }
+    out->append(c.pending, end);
 }
 
 void add_report(rewrite_report* total, const rewrite_report* later)

@@ -1,6 +1,5 @@
 #include "triangulate/model_plan.h"
 
-#include "text/float_text.h"
 #include "text/obj_statement.h"
 #include "text/words.h"
 #include "triangulate/obj_text.h"
@@ -35,11 +34,11 @@ void take_statement(planning* g, const obj_statement* st, unsigned long long lin
     if (keyword == "v") {
         std::string_view xyz[3];
         std::string_view which;
-        if (vertex_words(text.substr(at), xyz, &which)) {
-            float f[3];
-            for (int k = 0; k < 3; ++k)
-                read_float(xyz[k].data(), xyz[k].data() + xyz[k].size(), &f[k]);
-            plan->point.push_back(read_back(f[0], f[1], f[2]));
+        float f[3];
+        if (vertex_words(text.substr(at), xyz, f, &which)) {
+            const bool same = reads_back_as_itself(xyz[0]) && reads_back_as_itself(xyz[1]) &&
+                              reads_back_as_itself(xyz[2]);
+            plan->point.push_back(same ? Vector{f[0], f[1], f[2]} : read_back(f[0], f[1], f[2]));
         } else {
             plan->bad.push_back(plan->point.size());
             const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -62,7 +61,12 @@ bool plan_model(model_plan* plan, model_source* src, std::size_t chunk_bytes)
     planning g{plan, chunk_bytes, text_chunk{0, 0, 0}};
     unsigned long long lines = 0;
 
-    std::vector<char> buf(std::size_t{1} << 20);
+    // A small model needs no large buffer (a fuzzer runs thousands); a
+    // statement longer than the buffer makes it grow.
+    std::size_t room = std::size_t{1} << 20;
+    if (!src->kept && src->id.size + 1 < room)
+        room = src->id.size + 1 < 4096 ? 4096 : static_cast<std::size_t>(src->id.size + 1);
+    std::vector<char> buf(room);
     std::size_t begin = 0;
     std::size_t filled = 0;
     bool eof = false;

@@ -4,7 +4,6 @@
 #include "geometry/float_environment.h"
 #include "io/output.h"
 #include "io/replacing_file.h"
-#include "platform/temp_files.h"
 #include "text/decimal_text.h"
 #include "text/own_name.h"
 #include "triangulate/face_rewrite.h"
@@ -306,7 +305,7 @@ int triangulate_model(const triangulate_request* req, std::FILE* con)
     int status = 1;
     try {
         if (to_stdout) {
-            output_to_descriptor(&out, 1);
+            output_to_descriptor(&out, stdout_descriptor_for_bytes());
             opened = true;
         } else {
             opened = output_open(&out, target.c_str(), false);

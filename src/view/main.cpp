@@ -58,7 +58,7 @@ int run(int argc, char** argv)
 
     line_reader in;
     if (!reader_open(&in, raw_name.c_str(), dos_text_files)) {
-        std::printf("Cannot open triangle file %s\n", raw_name.c_str());
+        std::printf("Cannot open triangle file %s: %s\n", raw_name.c_str(), last_file_error().c_str());
         return 1;
     }
     view_model model;
