@@ -470,8 +470,9 @@ TEST(ViewPicture, TooManyOverlapsKeepTheOrderByCentres)
     build_picture(&p, &m, view_triangle_limit, view_side::iso);
     EXPECT_FALSE(p.by_centres);
     std::vector<view_shape> by_centres = p.shapes;
-    std::sort(by_centres.begin(), by_centres.end(),
-              [](const view_shape& a, const view_shape& b) { return a.depth != b.depth ? a.depth < b.depth : a.triangle < b.triangle; });
+    std::sort(by_centres.begin(), by_centres.end(), [](const view_shape& a, const view_shape& b) {
+        return a.depth != b.depth ? a.depth < b.depth : a.triangle < b.triangle;
+    });
     ASSERT_NE(by_centres.size(), 0u);
     bool reordered = false;
     for (std::size_t i = 0; i < by_centres.size(); ++i)
