@@ -1,12 +1,15 @@
-// The example's picture as a person sees it: rendered by a browser
-// (headless Chromium), the screenshot must show each group's colour where
-// the picture puts the group's triangles, and the legend's colours.
+// The default picture as a person sees it: rendered by a browser (headless
+// Chromium), the screenshot must show each group's colour where the picture
+// puts the group's triangles, and the legend's colours. The model faces +z,
+// as OBJ models are made, with a bump on its front that the default view
+// must show.
 
 #include "command_helpers.h"
 #include "view_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -143,7 +146,29 @@ double depth_inside(const flat_triangle& t, double px, double py)
     return inside;
 }
 
-TEST(ViewBrowser, ScreenshotShowsTheGroupsColoursWhereTheModelIs)
+// The two triangles of the quad a b c d, each corner "x y z".
+std::string quad(const char* a, const char* b, const char* c, const char* d)
+{
+    return std::string(a) + " " + b + " " + c + " \n" + a + " " + c + " " + d + " \n";
+}
+
+// A box 4 wide, 3 high and 2 deep, its front at z = 2 and a bump on the
+// front at z = 2 to 3; the three faces turned away from +x, +y and +z are
+// the group "hidden".
+std::string bump_box()
+{
+    return "front\n" + quad("0 0 2", "4 0 2", "4 3 2", "0 3 2") +
+           "right\n" + quad("4 0 2", "4 0 0", "4 3 0", "4 3 2") +
+           "top\n" + quad("0 3 2", "4 3 2", "4 3 0", "0 3 0") +
+           "hidden\n" + quad("0 0 0", "4 0 0", "4 3 0", "0 3 0") + quad("0 0 0", "0 0 2", "0 3 2", "0 3 0") +
+           quad("0 0 0", "4 0 0", "4 0 2", "0 0 2") +
+           "bump\n" + quad("1.5 1 3", "2.5 1 3", "2.5 2 3", "1.5 2 3") +
+           quad("1.5 2 3", "2.5 2 3", "2.5 2 2", "1.5 2 2") +
+           quad("2.5 1 3", "2.5 1 2", "2.5 2 2", "2.5 2 3") + quad("1.5 1 3", "1.5 1 2", "1.5 2 2", "1.5 2 3") +
+           quad("1.5 1 3", "2.5 1 3", "2.5 1 2", "1.5 1 2");
+}
+
+TEST(ViewBrowser, ScreenshotShowsTheFrontWithItsBumpByDefault)
 {
     if (std::string(ZOBRIX_EMULATOR).size() > 0)
         GTEST_SKIP() << "cross build: the browser runs with the native build";
@@ -152,9 +177,9 @@ TEST(ViewBrowser, ScreenshotShowsTheGroupsColoursWhereTheModelIs)
         GTEST_SKIP() << "chromium is not installed (tools/deps.sh installs it)";
 
     std::string dir = make_temp_dir();
-    write_file(dir + "/house.raw", read_file(std::string(ZOBRIX_SOURCE_DIR) + "/tests/fixtures/house.raw"));
-    ASSERT_EQ(run_program(dir, ZOBRIX_VIEW_COMMAND, {"house.raw"}).status, 0);
-    svg_summary svg = read_svg(dir, dir + "/house.svg");
+    write_file(dir + "/box.raw", bump_box());
+    ASSERT_EQ(run_program(dir, ZOBRIX_VIEW_COMMAND, {"box.raw"}).status, 0);
+    svg_summary svg = read_svg(dir, dir + "/box.svg");
     ASSERT_TRUE(svg.parsed) << svg.error;
 
     // As root the browser needs --no-sandbox; its own profile folder keeps
@@ -164,7 +189,7 @@ TEST(ViewBrowser, ScreenshotShowsTheGroupsColoursWhereTheModelIs)
                        "' --headless --no-sandbox --disable-gpu --hide-scrollbars "
                        "--force-device-scale-factor=1 --user-data-dir='" + dir + "/profile' --screenshot='" +
                        shot + "' --window-size=" + std::to_string(svg.width) + "," +
-                       std::to_string(svg.height) + " 'file://" + dir + "/house.svg' > '" + dir +
+                       std::to_string(svg.height) + " 'file://" + dir + "/box.svg' > '" + dir +
                        "/browser.log' 2>&1";
     ASSERT_EQ(std::system(line.c_str()), 0) << read_file(dir + "/browser.log");
     ASSERT_TRUE(file_exists(shot)) << read_file(dir + "/browser.log");
@@ -212,15 +237,30 @@ TEST(ViewBrowser, ScreenshotShowsTheGroupsColoursWhereTheModelIs)
         ++checked;
     }
     EXPECT_GE(checked, 8);
-    // The floor lies inside the closed house: no view from above shows it.
-    for (const char* group : {"front", "walls", "roof", "door"})
+    for (const char* group : {"front", "right", "top", "bump"})
         ASSERT_GE(seen[group], 1) << group;
-    // Seen from the front, right and above: the roof on top, the front
-    // (with the door) on the left, the side wall on the right.
+    EXPECT_EQ(seen["hidden"], 0);
+    // Seen from the front, right and above: the top above the front, the
+    // front on the left, the right-hand side on the right, and the bump
+    // standing out of the front, within it.
     auto mean = [&](std::map<std::string, double>& sum, const char* group) { return sum[group] / seen[group]; };
-    EXPECT_LT(mean(y_sum, "roof"), mean(y_sum, "front"));
-    EXPECT_LT(mean(y_sum, "roof"), mean(y_sum, "walls"));
-    EXPECT_LT(mean(x_sum, "front"), mean(x_sum, "walls"));
+    EXPECT_LT(mean(y_sum, "top"), mean(y_sum, "front"));
+    EXPECT_LT(mean(x_sum, "front"), mean(x_sum, "right"));
+    double front_x_lo = INFINITY, front_x_hi = -INFINITY, front_y_lo = INFINITY, front_y_hi = -INFINITY;
+    for (std::size_t i = 0; i < flat.size(); ++i) {
+        if (svg.legend[static_cast<std::size_t>(shade_of(svg.shapes[i].colour, svg.legend))].name != "front")
+            continue;
+        for (int c = 0; c < 3; ++c) {
+            front_x_lo = std::min(front_x_lo, flat[i].x[c]);
+            front_x_hi = std::max(front_x_hi, flat[i].x[c]);
+            front_y_lo = std::min(front_y_lo, flat[i].y[c]);
+            front_y_hi = std::max(front_y_hi, flat[i].y[c]);
+        }
+    }
+    EXPECT_GT(mean(x_sum, "bump"), front_x_lo);
+    EXPECT_LT(mean(x_sum, "bump"), front_x_hi);
+    EXPECT_GT(mean(y_sum, "bump"), front_y_lo);
+    EXPECT_LT(mean(y_sum, "bump"), front_y_hi);
 
     for (const svg_legend_entry& e : svg.legend)
         EXPECT_TRUE(near_colour(pixel(im, static_cast<int>(e.x) + 6, static_cast<int>(e.y) + 6), e.colour, 2))

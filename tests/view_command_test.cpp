@@ -386,8 +386,8 @@ TEST(ViewCommand, PictureInAFolderThatMayNotBeWritten)
     EXPECT_FALSE(file_exists(dir + "/locked/t.svg"));
 }
 
-// A unit cube whose six faces are groups named after the side they are on,
-// two triangles each.
+// A unit cube whose six faces are groups named after the side they are on
+// (the front at +z, as OBJ models are made), two triangles each.
 std::string square(const char* name, const char* a, const char* b, const char* c, const char* d)
 {
     return std::string(name) + "\n" + a + " " + b + " " + c + " \n" + a + " " + c + " " + d + " \n";
@@ -395,7 +395,7 @@ std::string square(const char* name, const char* a, const char* b, const char* c
 
 std::string named_faces()
 {
-    return square("front", "0 0 0", "1 0 0", "1 1 0", "0 1 0") + square("back", "0 0 1", "1 0 1", "1 1 1", "0 1 1") +
+    return square("front", "0 0 1", "1 0 1", "1 1 1", "0 1 1") + square("back", "0 0 0", "1 0 0", "1 1 0", "0 1 0") +
            square("left", "0 0 0", "0 0 1", "0 1 1", "0 1 0") + square("right", "1 0 0", "1 0 1", "1 1 1", "1 1 0") +
            square("top", "0 1 0", "1 1 0", "1 1 1", "0 1 1") + square("bottom", "0 0 0", "1 0 0", "1 0 1", "0 0 1");
 }
@@ -415,8 +415,8 @@ struct view_case {
 TEST(ViewCommand, EachViewShowsTheFaceItLooksAtTurnedAsTheManualSays)
 {
     const std::vector<view_case> cases = {
-        {"front", 1, 1, 0, 0}, {"back", -1, 1, 0, 0},  {"left", 0, 1, -1, 0},
-        {"right", 0, 1, 1, 0}, {"top", 1, 0, 0, 1},    {"bottom", 1, 0, 0, -1},
+        {"front", 1, 1, 0, 0}, {"back", -1, 1, 0, 0},  {"left", 0, 1, 1, 0},
+        {"right", 0, 1, -1, 0}, {"top", 1, 0, 0, -1},  {"bottom", 1, 0, 0, 1},
     };
     std::string dir = make_temp_dir();
     // Far enough out that it shows in every view; small enough not to move
@@ -581,6 +581,95 @@ TEST(ViewCommand, ManyTrianglesStayBounded)
     EXPECT_EQ(svg.shapes[1].tag, "rect");
     EXPECT_LT(read_file(dir + "/t.svg").size(), 4096u);
     EXPECT_EQ(svg.legend[0].count, copies);
+}
+
+}  // namespace
+
+namespace {
+
+// A flat mesh of side x side squares, two triangles each, one group.
+std::string square_mesh(int side)
+{
+    std::string text = "mesh\n";
+    for (int i = 0; i < side; ++i) {
+        for (int j = 0; j < side; ++j) {
+            std::string x0 = std::to_string(i), x1 = std::to_string(i + 1);
+            std::string y0 = std::to_string(j), y1 = std::to_string(j + 1);
+            text += x0 + " " + y0 + " 0 " + x1 + " " + y0 + " 0 " + x1 + " " + y1 + " 0\n";
+            text += x0 + " " + y0 + " 0 " + x1 + " " + y1 + " 0 " + x0 + " " + y1 + " 0\n";
+        }
+    }
+    return text;
+}
+
+// Thin dark edges on large triangles, where they show the cuts; none on a
+// fine mesh, whose triangles are then drawn unsmoothed so that no seam
+// lets the background through.
+TEST(ViewCommand, EdgesOnlyOnLargeTriangles)
+{
+    std::string dir = make_temp_dir();
+    write_file(dir + "/house.raw", fixture("house.raw"));
+    write_file(dir + "/fine.raw", square_mesh(60));
+    ASSERT_EQ(run_view(dir, {"house.raw"}).status, 0);
+    ASSERT_EQ(run_view(dir, {"fine.raw"}).status, 0);
+    const std::string edges = "#model polygon{stroke:#000;stroke-opacity:.3;stroke-width:.5;stroke-linejoin:round}";
+    const std::string unsmoothed = "#model{shape-rendering:crispEdges}";
+    std::string house = read_file(dir + "/house.svg"), fine = read_file(dir + "/fine.svg");
+    EXPECT_NE(house.find(edges), std::string::npos);
+    EXPECT_EQ(house.find(unsmoothed), std::string::npos);
+    EXPECT_EQ(fine.find("stroke:#000"), std::string::npos);
+    EXPECT_NE(fine.find(unsmoothed), std::string::npos);
+}
+
+// Thousands of large triangles piled on one another are more pairs than
+// the overlaps are compared for: drawn by centres, and the totals say so.
+TEST(ViewCommand, TooManyOverlapsAreSaid)
+{
+    std::string dir = make_temp_dir();
+    std::string text = "pile\n";
+    for (int i = 0; i < 3000; ++i)
+        text += "0 0 " + std::to_string(i) + " 9 0 " + std::to_string(i) + " 0 9 " + std::to_string(i) + "\n";
+    write_file(dir + "/t.raw", text);
+    command_result r = run_view(dir, {"--view", "front", "t.raw"});
+    EXPECT_EQ(r.out, "t.raw: 3000 triangles in 1 group; too many overlaps to compare: drawn by the depth of their "
+                     "centres\nWrote t.svg\n");
+    EXPECT_EQ(r.status, 0);
+}
+
+// The legend fits the picture whatever the number of groups: every entry
+// inside it, none over another; past 1,000 groups the rest are summed up
+// in one line.
+TEST(ViewCommand, LegendOfAnySizeFitsThePicture)
+{
+    std::string dir = make_temp_dir();
+    for (int groups : {50, 1003}) {
+        std::string text;
+        for (int k = 0; k < groups; ++k) {
+            std::string x = std::to_string(k % 40), y = std::to_string(k / 40);
+            text.append("a_group_with_a_name_far_too_long_for_its_column_").append(std::to_string(k)).append("\n");
+            text.append(x).append(" ").append(y).append(" 0 ").append(x).append(".5 ").append(y);
+            text.append(" 0 ").append(x).append(" ").append(y).append(".5 0\n");
+        }
+        std::string name = std::to_string(groups) + "_groups";
+        write_file(dir + "/" + name + ".raw", text);
+        ASSERT_EQ(run_view(dir, {name + ".raw"}).status, 0);
+        svg_summary svg = read_svg(dir, dir + "/" + name + ".svg");
+        ASSERT_TRUE(svg.parsed) << svg.error;
+        ASSERT_EQ(svg.legend.size(), static_cast<std::size_t>(std::min(groups, 1000)));
+        EXPECT_EQ(svg.more, groups > 1000 ? "and 3 more groups, 3 triangles" : "");
+        std::vector<std::pair<double, double>> at;
+        for (const svg_legend_entry& e : svg.legend) {
+            EXPECT_GE(e.x, 0);
+            EXPECT_GE(e.y, 580);  // below the model's part of the picture
+            // The square, and the count right-aligned 190 - 12 pixels on.
+            EXPECT_LE(e.x + 178, svg.width);
+            EXPECT_LE(e.y + 18, svg.height);
+            at.emplace_back(e.x, e.y);
+        }
+        std::sort(at.begin(), at.end());
+        for (std::size_t i = 1; i < at.size(); ++i)
+            EXPECT_TRUE(at[i].first >= at[i - 1].first + 190 || at[i].second >= at[i - 1].second + 18) << i;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The viewer's parts in process: reading the triangle text, names, XML
 // text, and what the picture draws in which order.
 
+#include "view/overlap_order.h"
 #include "view/picture_name.h"
 #include "view/triangle_text.h"
 #include "view/view_geometry.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -178,7 +180,7 @@ TEST(ViewPicture, OverlappingFacesByTheirDepthWhereTheyOverlap)
 {
     view_model m = model_of({
         tri({0, 0, 0, 1.5f, 0, 0, 1.5f, 2, 0}),  // the wall at the front
-        tri({0, 0, 0, 4, 0, 3, 4, 0, 0}),        // the floor behind it
+        tri({0, 0, 0, 4, 0, -3, 4, 0, 0}),       // the floor behind it
     });
     const view_frame iso{view_side::iso, 1, 0, 0};
     ASSERT_EQ(triangle_depth(&iso, &m.triangles[0]), triangle_depth(&iso, &m.triangles[1]));
@@ -246,8 +248,8 @@ std::vector<view_triangle> random_triangles(std::size_t n, float size, unsigned 
 }
 
 // Past the limit the picture holds no more shapes than the limit, each
-// triangle at most once as a shape of its own, and the drawing order is
-// back to front.
+// triangle at most once as a shape of its own, and the cells are drawn back
+// to front (triangles are reordered where they overlap).
 TEST(ViewPicture, PastTheLimitTheShapesStayWithinIt)
 {
     struct thinning_case {
@@ -271,15 +273,18 @@ TEST(ViewPicture, PastTheLimitTheShapesStayWithinIt)
         EXPECT_GT(p.shapes.size(), 0u);
         std::vector<int> whole(c.triangles, 0);
         long long cells = 0;
+        double last_cell_depth = 0;
         for (std::size_t i = 0; i < p.shapes.size(); ++i) {
             const view_shape& s = p.shapes[i];
             ASSERT_LT(s.triangle, c.triangles);
-            if (s.kind == view_shape_kind::cell)
+            if (s.kind == view_shape_kind::cell) {
+                if (cells > 0) {
+                    EXPECT_LE(last_cell_depth, s.depth);
+                }
+                last_cell_depth = s.depth;
                 ++cells;
-            else
+            } else {
                 EXPECT_EQ(++whole[s.triangle], 1);
-            if (i > 0) {
-                EXPECT_LE(p.shapes[i - 1].depth, s.depth);
             }
         }
         EXPECT_EQ(cells, p.cells);
@@ -293,7 +298,7 @@ TEST(ViewPicture, PastTheLimitTheShapesStayWithinIt)
 TEST(ViewPicture, PastTheLimitTheTriangleOnTopIsKept)
 {
     view_triangle near_one = tri({0, 0, 0, 1, 0, 0, 0, 1, 0});
-    view_triangle far_one = tri({-2, -2, 2, -1, -2, 2, -2, -1, 2});
+    view_triangle far_one = tri({-2, -2, -2, -1, -2, -2, -2, -1, -2});
     for (bool near_first : {true, false}) {
         view_model m = model_of(near_first ? std::vector<view_triangle>{near_one, far_one}
                                            : std::vector<view_triangle>{far_one, near_one});
@@ -303,6 +308,220 @@ TEST(ViewPicture, PastTheLimitTheTriangleOnTopIsKept)
         ASSERT_EQ(p.shapes.size(), 1u);
         EXPECT_EQ(p.shapes[0].triangle, near_first ? 0u : 1u);
         EXPECT_EQ(p.shapes[0].kind, view_shape_kind::triangle);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The isometric view looks from the corner of +x, +y and +z: that corner of
+// a cube is the nearest, +y runs up the picture, +x down to the right and
+// +z down to the left, so the front (+z) shows on the left and the
+// right-hand side (+x) on the right.
+TEST(ViewPicture, IsoSeesTheCornerOfPlusXYZ)
+{
+    double nearest = -INFINITY;
+    int nearest_corner = -1;
+    for (int c = 0; c < 8; ++c) {
+        const float xyz[3] = {static_cast<float>(c & 1), static_cast<float>((c >> 1) & 1),
+                              static_cast<float>((c >> 2) & 1)};
+        double sx, sy, depth;
+        project_point(view_side::iso, xyz, &sx, &sy, &depth);
+        if (depth > nearest) {
+            nearest = depth;
+            nearest_corner = c;
+        }
+    }
+    EXPECT_EQ(nearest_corner, 7);
+    struct axis_case {
+        float xyz[3];
+        int right;  // the picture's x grows (1) or shrinks (-1)
+        int up;
+    };
+    const std::vector<axis_case> axes = {{{1, 0, 0}, 1, -1}, {{0, 1, 0}, 0, 1}, {{0, 0, 1}, -1, -1}};
+    for (const axis_case& a : axes) {
+        double sx, sy, depth;
+        project_point(view_side::iso, a.xyz, &sx, &sy, &depth);
+        EXPECT_EQ((sx > 1e-12) - (sx < -1e-12), a.right) << a.xyz[0] << a.xyz[1] << a.xyz[2];
+        EXPECT_EQ((sy > 1e-12) - (sy < -1e-12), a.up) << a.xyz[0] << a.xyz[1] << a.xyz[2];
+        EXPECT_GT(depth, 0);
+    }
+}
+
+// The two triangles of the square a b c d.
+void add_square(std::vector<view_triangle>* out, std::initializer_list<float> a, std::initializer_list<float> b,
+                std::initializer_list<float> c, std::initializer_list<float> d)
+{
+    auto corner = [](view_triangle* t, int k, std::initializer_list<float> p) {
+        int i = 0;
+        for (float v : p)
+            t->corner[3 * k + i++] = v;
+    };
+    view_triangle t{};
+    corner(&t, 0, a);
+    corner(&t, 1, b);
+    corner(&t, 2, c);
+    out->push_back(t);
+    corner(&t, 1, c);
+    corner(&t, 2, d);
+    out->push_back(t);
+}
+
+view_triangle reversed(view_triangle t)
+{
+    for (int i = 0; i < 3; ++i)
+        std::swap(t.corner[3 + i], t.corner[6 + i]);
+    return t;
+}
+
+// The light is on the viewer's side in every view: the face a view looks
+// at squarely has the same shade in each, well lit, and either winding of
+// a triangle is lit alike. In the isometric view the three faces of a box
+// it shows get three shades, the top brightest and the right-hand side
+// darkest; a face turned from the light gets the darkest shade.
+TEST(ViewPicture, ShadedByHowTheyFaceALightFromTheViewersSide)
+{
+    std::vector<view_triangle> faces;  // front, back, left, right, top, bottom: two triangles each
+    add_square(&faces, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1});
+    add_square(&faces, {0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0});
+    add_square(&faces, {0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0});
+    add_square(&faces, {1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1});
+    add_square(&faces, {0, 1, 0}, {0, 1, 1}, {1, 1, 1}, {1, 1, 0});
+    add_square(&faces, {0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1});
+    const view_side sides[] = {view_side::front, view_side::back,  view_side::left,
+                               view_side::right, view_side::top, view_side::bottom};
+    const double square_on = 0.45 + 0.55 * 3 / std::sqrt(14.0);
+    for (int f = 0; f < 6; ++f) {
+        for (int k = 0; k < 2; ++k) {
+            const view_triangle& t = faces[2 * f + k];
+            EXPECT_NEAR(triangle_shade(sides[f], &t), square_on, 1e-12) << f;
+            view_triangle r = reversed(t);
+            EXPECT_EQ(triangle_shade(sides[f], &r), triangle_shade(sides[f], &t)) << f;
+        }
+    }
+    double front = triangle_shade(view_side::iso, &faces[0]);
+    double right = triangle_shade(view_side::iso, &faces[6]);
+    double top = triangle_shade(view_side::iso, &faces[8]);
+    EXPECT_GT(top, front + 0.1);
+    EXPECT_GT(front, right + 0.1);
+    EXPECT_GE(right, 0.45);
+    EXPECT_LE(top, 1.0);
+    // Seen from the front, a face turned to the lower right, away from the
+    // light above and to the left (its normal 3, -2, 1).
+    view_triangle away = tri({0, 0, 0, 1, 0, -3, 0, 1, 2});
+    view_triangle away_r = reversed(away);
+    EXPECT_EQ(triangle_shade(view_side::front, &away), 0.45);
+    EXPECT_EQ(triangle_shade(view_side::front, &away_r), 0.45);
+    view_triangle line = tri({0, 0, 0, 1, 1, 1, 2, 2, 2});
+    EXPECT_EQ(triangle_shade(view_side::iso, &line), 1.0);
+}
+
+// A wall and a floor meeting at a corner, their centres at one depth, the
+// floor later in the file, repeated on a grid: far more triangles than the
+// overlaps were ever compared for. Each wall is drawn after its floor; and
+// so it is past the limit of triangles drawn in full, where specks hidden
+// under the floor push the file past the limit.
+TEST(ViewPicture, OverlapsOrderedAtAnySize)
+{
+    std::vector<view_triangle> triangles;
+    const int side = 50;  // 2,500 pairs: 5,000 triangles
+    for (int i = 0; i < side; ++i) {
+        for (int j = 0; j < side; ++j) {
+            float x = static_cast<float>(6 * i), y = static_cast<float>(6 * j);
+            triangles.push_back(tri({x, y, 0, x + 1.5f, y, 0, x + 1.5f, y + 2, 0}));
+            triangles.push_back(tri({x, y, 0, x + 4, y, -3, x + 4, y, 0}));
+        }
+    }
+    std::vector<view_triangle> specks = {tri({0, 0, 0, 1.5f, 0, 0, 1.5f, 2, 0}), tri({0, 0, 0, 4, 0, -3, 4, 0, 0})};
+    for (float k : {1.0f, 2.0f, 3.0f})
+        specks.push_back(tri({k, -0.5f, -1.5f, k + 0.01f, -0.5f, -1.5f, k, -0.5f, -1.49f}));
+    struct order_case {
+        std::vector<view_triangle> triangles;
+        std::size_t limit;
+        std::size_t pairs;  // wall and floor pairs at the start
+    };
+    const std::vector<order_case> cases = {{triangles, view_triangle_limit, triangles.size() / 2}, {specks, 4, 1}};
+    for (const order_case& c : cases) {
+        view_model m = model_of(c.triangles);
+        view_picture p;
+        build_picture(&p, &m, c.limit, view_side::iso);
+        EXPECT_EQ(p.thinned, c.limit < c.triangles.size());
+        EXPECT_FALSE(p.by_centres);
+        std::vector<long long> place(c.triangles.size(), -1);
+        for (std::size_t s = 0; s < p.shapes.size(); ++s)
+            if (p.shapes[s].kind == view_shape_kind::triangle)
+                place[p.shapes[s].triangle] = static_cast<long long>(s);
+        for (std::size_t w = 0; w < 2 * c.pairs; w += 2) {
+            ASSERT_GE(place[w], 0) << w;
+            ASSERT_GE(place[w + 1], 0) << w;
+            EXPECT_GT(place[w], place[w + 1]) << "wall " << w / 2 << " limit " << c.limit;
+        }
+    }
+}
+
+// Past the bound on pairs to compare, the order stays by centres, and the
+// picture says so; up to it, the pairs are compared.
+TEST(ViewPicture, TooManyOverlapsKeepTheOrderByCentres)
+{
+    view_model m = model_of(random_triangles(400, 150, 3));
+    m.groups.resize(3, view_group{"g", true, 0});
+    view_picture p;
+    build_picture(&p, &m, view_triangle_limit, view_side::iso);
+    EXPECT_FALSE(p.by_centres);
+    std::vector<view_shape> by_centres = p.shapes;
+    std::sort(by_centres.begin(), by_centres.end(), [](const view_shape& a, const view_shape& b) {
+        return a.depth != b.depth ? a.depth < b.depth : a.triangle < b.triangle;
+    });
+    ASSERT_NE(by_centres.size(), 0u);
+    bool reordered = false;
+    for (std::size_t i = 0; i < by_centres.size(); ++i)
+        reordered = reordered || by_centres[i].triangle != p.shapes[i].triangle;
+    EXPECT_TRUE(reordered);
+    std::vector<view_shape> kept = by_centres;
+    EXPECT_FALSE(order_by_overlap(&kept, &m, &p.frame, 1000));
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(kept[i].triangle, by_centres[i].triangle) << i;
+
+    // 200 small triangles piled up in one place, between two specks that
+    // set the frame: 19,900 pairs meet, all in one bucket or a few.
+    std::vector<view_triangle> pile = {tri({-50, -50, 0, -49.99f, -50, 0, -50, -49.99f, 0}),
+                                       tri({50, 50, 0, 50.01f, 50, 0, 50, 50.01f, 0})};
+    for (int z = 0; z < 200; ++z) {
+        float d = static_cast<float>(z);
+        pile.push_back(tri({0, 0, d, 1, 0, d, 0, 1, d}));
+    }
+    view_model piled = model_of(pile);
+    build_picture(&p, &piled, view_triangle_limit, view_side::front);
+    std::vector<view_shape> shapes = p.shapes;
+    EXPECT_FALSE(order_by_overlap(&shapes, &piled, &p.frame, 19899));
+    EXPECT_TRUE(order_by_overlap(&shapes, &piled, &p.frame, 19900));
+}
+
+// Edges where the triangles are large: a few big triangles have them; a
+// fine mesh, or a picture past the limit, has none.
+TEST(ViewPicture, EdgesOnlyWhereTrianglesAreLarge)
+{
+    struct edge_case {
+        int side;           // squares of the mesh along each side
+        std::size_t limit;  // the most triangles drawn in full
+        bool edges;
+    };
+    const std::vector<edge_case> cases = {{4, view_triangle_limit, true},
+                                          {20, view_triangle_limit, true},
+                                          {60, view_triangle_limit, false},
+                                          {4, 16, false}};
+    for (const edge_case& c : cases) {
+        std::vector<view_triangle> mesh;
+        for (int i = 0; i < c.side; ++i)
+            for (int j = 0; j < c.side; ++j) {
+                float x = static_cast<float>(i), y = static_cast<float>(j);
+                add_square(&mesh, {x, y, 0}, {x + 1, y, 0}, {x + 1, y + 1, 0}, {x, y + 1, 0});
+            }
+        view_model m = model_of(mesh);
+        view_picture p;
+        build_picture(&p, &m, c.limit, view_side::front);
+        EXPECT_EQ(p.edges, c.edges) << c.side << " " << c.limit;
     }
 }
 

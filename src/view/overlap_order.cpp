@@ -89,63 +89,180 @@ double depth_at(const placed& t, point p)
     return wa * t.depth[0] + wb * t.depth[1] + wc * t.depth[2];
 }
 
+// Buckets over the model's part of the picture, each shape listed in every
+// bucket its bounding box meets.
+struct bucket_grid {
+    double size;  // a bucket's side, in pixels
+    int columns;
+    int rows;
+    std::vector<std::uint32_t> first;  // rows * columns + 1: where each bucket's list starts
+    std::vector<std::uint32_t> shape;  // the lists, one after another
+};
+
+// The bucket range [lo, hi] a coordinate range meets along one side.
+void bucket_span(double lo, double hi, double origin, double size, int count, int* first, int* last)
+{
+    double a = std::floor((lo - origin) / size), b = std::floor((hi - origin) / size);
+    double top = static_cast<double>(count - 1);
+    // Written so that even a value that is not a number lands in range.
+    *first = static_cast<int>(a > 0 ? std::min(a, top) : 0);
+    *last = static_cast<int>(b > 0 ? std::min(b, top) : 0);
+}
+
+void grid_shape(bucket_grid* g, double size)
+{
+    g->size = size;
+    g->columns = static_cast<int>(std::ceil(model_width / size));
+    g->rows = static_cast<int>(std::ceil(model_height / size));
+}
+
+// How many entries the shapes take in buckets of this size.
+std::uint64_t grid_entries(const std::vector<placed>& at, const std::vector<std::uint32_t>& compared, double size)
+{
+    bucket_grid g;
+    grid_shape(&g, size);
+    std::uint64_t entries = 0;
+    for (std::uint32_t i : compared) {
+        int c0, c1, r0, r1;
+        bucket_span(at[i].x_lo, at[i].x_hi, model_left, size, g.columns, &c0, &c1);
+        bucket_span(at[i].y_lo, at[i].y_hi, model_top, size, g.rows, &r0, &r1);
+        entries += static_cast<std::uint64_t>(c1 - c0 + 1) * static_cast<std::uint64_t>(r1 - r0 + 1);
+    }
+    return entries;
+}
+
+void grid_fill(bucket_grid* g, const std::vector<placed>& at, const std::vector<std::uint32_t>& compared)
+{
+    const std::size_t buckets = static_cast<std::size_t>(g->rows) * g->columns;
+    g->first.assign(buckets + 1, 0);
+    auto each_bucket = [&](std::uint32_t i, auto&& visit) {
+        int c0, c1, r0, r1;
+        bucket_span(at[i].x_lo, at[i].x_hi, model_left, g->size, g->columns, &c0, &c1);
+        bucket_span(at[i].y_lo, at[i].y_hi, model_top, g->size, g->rows, &r0, &r1);
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c)
+                visit(static_cast<std::size_t>(r) * g->columns + c);
+    };
+    for (std::uint32_t i : compared)
+        each_bucket(i, [&](std::size_t b) { ++g->first[b + 1]; });
+    for (std::size_t b = 0; b < buckets; ++b)
+        g->first[b + 1] += g->first[b];
+    g->shape.assign(g->first[buckets], 0);
+    std::vector<std::uint32_t> fill(g->first.begin(), g->first.end() - 1);
+    // In the order of the shapes, so each list is in that order.
+    for (std::uint32_t i : compared)
+        each_bucket(i, [&](std::size_t b) { g->shape[fill[b]++] = i; });
+}
+
+// The bucket a pair of shapes is compared in: the one holding the corner of
+// where their bounding boxes meet, so that each pair is compared once.
+std::size_t pair_bucket(const bucket_grid* g, const placed& a, const placed& b)
+{
+    int c, r, unused;
+    bucket_span(std::max(a.x_lo, b.x_lo), std::max(a.x_lo, b.x_lo), model_left, g->size, g->columns, &c, &unused);
+    bucket_span(std::max(a.y_lo, b.y_lo), std::max(a.y_lo, b.y_lo), model_top, g->size, g->rows, &r, &unused);
+    return static_cast<std::size_t>(r) * g->columns + c;
+}
+
 }  // namespace
 
-void order_by_overlap(std::vector<view_shape>* shapes, const view_model* m, const view_frame* f)
+bool order_by_overlap(std::vector<view_shape>* shapes, const view_model* m, const view_frame* f,
+                      std::uint64_t pair_limit)
 {
     const std::size_t n = shapes->size();
     std::vector<placed> at(n);
+    std::vector<std::uint32_t> compared;
     double depth_lo = INFINITY, depth_hi = -INFINITY, depth_abs = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        const view_triangle* t = &m->triangles[(*shapes)[i].triangle];
+        const view_shape& s = (*shapes)[i];
         placed& p = at[i];
+        if (s.kind != view_shape_kind::triangle) {
+            p = placed{};
+            continue;
+        }
+        const view_triangle* t = &m->triangles[s.triangle];
         place_triangle(f, t, p.x, p.y);
         corner_depths(f, t, p.depth);
         p.x_lo = std::min({p.x[0], p.x[1], p.x[2]});
         p.x_hi = std::max({p.x[0], p.x[1], p.x[2]});
         p.y_lo = std::min({p.y[0], p.y[1], p.y[2]});
         p.y_hi = std::max({p.y[0], p.y[1], p.y[2]});
-        p.area2 = (*shapes)[i].kind == view_shape_kind::triangle
-                      ? cross(point{p.x[0], p.y[0]}, point{p.x[1], p.y[1]}, point{p.x[2], p.y[2]})
-                      : 0;
+        p.area2 = cross(point{p.x[0], p.y[0]}, point{p.x[1], p.y[1]}, point{p.x[2], p.y[2]});
         for (double d : p.depth) {
             depth_lo = std::min(depth_lo, d);
             depth_hi = std::max(depth_hi, d);
             depth_abs = std::max(depth_abs, std::fabs(d));
         }
+        // Seen edge on, a triangle covers nothing to compare.
+        if (std::fabs(p.area2) >= 1e-9)
+            compared.push_back(static_cast<std::uint32_t>(i));
     }
     // Depths closer than the input's own rounding are the same depth: two
-    // triangles in one plane keep the file's order.
+    // triangles in one plane keep the order by centres.
     const double same = 0x1p-20 * ((depth_hi - depth_lo) + depth_abs);
 
-    // later[i]: the shapes that must be drawn after shape i.
-    std::vector<std::vector<std::uint32_t>> later(n);
-    std::vector<std::uint32_t> waiting(n, 0);  // shapes still to be drawn before it
-    std::vector<std::uint32_t> by_left(n);
-    for (std::uint32_t i = 0; i < n; ++i)
-        by_left[i] = i;
-    std::sort(by_left.begin(), by_left.end(),
-              [&at](std::uint32_t a, std::uint32_t b) { return at[a].x_lo < at[b].x_lo; });
-    for (std::size_t ii = 0; ii < n; ++ii) {
-        std::uint32_t i = by_left[ii];
-        if (std::fabs(at[i].area2) < 1e-9)
-            continue;
-        for (std::size_t jj = ii + 1; jj < n && at[by_left[jj]].x_lo < at[i].x_hi; ++jj) {
-            std::uint32_t j = by_left[jj];
-            if (std::fabs(at[j].area2) < 1e-9 || at[j].y_lo >= at[i].y_hi || at[i].y_lo >= at[j].y_hi)
-                continue;
-            point c;
-            if (!overlap_centre(at[i], at[j], &c))
-                continue;
-            double di = depth_at(at[i], c), dj = depth_at(at[j], c);
-            if (di > dj + same) {
-                later[j].push_back(i);
-                ++waiting[i];
-            } else if (dj > di + same) {
-                later[i].push_back(j);
-                ++waiting[j];
+    // Buckets about as many as the shapes, made coarser while large
+    // triangles would fill too many of them.
+    const std::uint64_t entry_limit = 16 * static_cast<std::uint64_t>(compared.size()) + 65536;
+    double size = 1;
+    while (size < model_width && std::ceil(model_width / size) * std::ceil(model_height / size) >
+                                     static_cast<double>(compared.size()) + 1)
+        size *= 2;
+    while (size < model_width && grid_entries(at, compared, size) > entry_limit)
+        size *= 2;
+    bucket_grid g;
+    grid_shape(&g, size);
+    grid_fill(&g, at, compared);
+    std::uint64_t pairs = 0;
+    for (std::size_t b = 0; b + 1 < g.first.size(); ++b) {
+        std::uint64_t k = g.first[b + 1] - g.first[b];
+        pairs += k * (k - 1) / 2;
+    }
+    // Each pair of shapes in a bucket costs a look at their bounding boxes;
+    // the pairs whose boxes meet cost the comparison itself.
+    if (pairs > 10 * pair_limit)
+        return false;
+    std::uint64_t met = 0;
+
+    // The edges of the order: shape `before` must be drawn before `after`.
+    std::vector<std::uint32_t> before, after;
+    for (std::size_t b = 0; b + 1 < g.first.size(); ++b) {
+        for (std::uint32_t u = g.first[b]; u < g.first[b + 1]; ++u) {
+            std::uint32_t i = g.shape[u];
+            for (std::uint32_t w = u + 1; w < g.first[b + 1]; ++w) {
+                std::uint32_t j = g.shape[w];
+                if (at[j].x_lo >= at[i].x_hi || at[i].x_lo >= at[j].x_hi || at[j].y_lo >= at[i].y_hi ||
+                    at[i].y_lo >= at[j].y_hi || pair_bucket(&g, at[i], at[j]) != b)
+                    continue;
+                if (++met > pair_limit)
+                    return false;
+                point c;
+                if (!overlap_centre(at[i], at[j], &c))
+                    continue;
+                double di = depth_at(at[i], c), dj = depth_at(at[j], c);
+                if (di > dj + same) {
+                    before.push_back(j);
+                    after.push_back(i);
+                } else if (dj > di + same) {
+                    before.push_back(i);
+                    after.push_back(j);
+                }
             }
         }
+    }
+    // later[i]: the shapes that must be drawn after shape i, one list after another.
+    std::vector<std::uint32_t> later_first(n + 1, 0), later(before.size());
+    std::vector<std::uint32_t> waiting(n, 0);  // shapes still to be drawn before it
+    for (std::size_t e = 0; e < before.size(); ++e) {
+        ++later_first[before[e] + 1];
+        ++waiting[after[e]];
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        later_first[i + 1] += later_first[i];
+    {
+        std::vector<std::uint32_t> fill(later_first.begin(), later_first.end() - 1);
+        for (std::size_t e = 0; e < before.size(); ++e)
+            later[fill[before[e]]++] = after[e];
     }
 
     // Drawn in the order by centres wherever the overlaps leave a choice; in
@@ -171,9 +288,12 @@ void order_by_overlap(std::vector<view_shape>* shapes, const view_model* m, cons
             continue;
         done[i] = true;
         ordered.push_back((*shapes)[i]);
-        for (std::uint32_t j : later[i])
+        for (std::uint32_t k = later_first[i]; k < later_first[i + 1]; ++k) {
+            std::uint32_t j = later[k];
             if (!done[j] && --waiting[j] == 0)
                 ready.push(j);
+        }
     }
     *shapes = std::move(ordered);
+    return true;
 }

@@ -70,8 +70,7 @@ void append_shape(std::string* s, const view_model* m, const view_picture* p, co
 {
     const view_triangle* t = &m->triangles[shape->triangle];
     std::uint32_t colour = group_colour(t->group);
-    double shade = 1;
-    triangle_shade(t, &shade);
+    double shade = triangle_shade(p->frame.side, t);
     if (shape->kind == view_shape_kind::cell) {
         double x, y, side;
         cell_square(p, shape->sample, &x, &y, &side);
@@ -152,14 +151,14 @@ void write_svg(output* out, const view_model* m, const view_picture* p, std::str
     s.append("\" font-family=\"sans-serif\" font-size=\"12\">\n<title>");
     append_xml_text(&s, file_label, view_name_limit);
     s.append("</title>\n");
-    // Thin, half-dark edges show every cut on any colour; a triangle without
-    // area is its edges alone, thicker, in its group's colour. Where only
-    // what shows at each pixel is drawn, the triangles are a few pixels
-    // wide, and edges as dark would hide their colour.
-    s.append(p->thinned ? "<style>#model polygon{stroke:#000;stroke-opacity:.12;stroke-width:.3;"
-                        : "<style>#model polygon{stroke:#000;stroke-opacity:.35;stroke-width:.5;");
-    s.append("stroke-linejoin:round}"
-             "#model polyline{fill:none;stroke-width:1.5;stroke-linecap:round;stroke-linejoin:round}</style>\n");
+    // Where the triangles are large, thin, half-dark edges show every cut
+    // on any colour. On a fine mesh they would darken it all, so there are
+    // none; then edges are not smoothed either, or the background would
+    // show through the seam between two triangles. A triangle without area
+    // is its edges alone, in its group's colour.
+    s.append(p->edges ? "<style>#model polygon{stroke:#000;stroke-opacity:.3;stroke-width:.5;stroke-linejoin:round}"
+                      : "<style>#model{shape-rendering:crispEdges}");
+    s.append("#model polyline{fill:none;stroke-width:1.5;stroke-linecap:round;stroke-linejoin:round}</style>\n");
     s.append("<defs>");
     std::size_t columns_used = rows == 0 ? 0 : (entries + rows - 1) / rows;
     for (std::size_t c = 0; c < columns_used; ++c) {

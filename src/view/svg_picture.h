@@ -11,7 +11,8 @@
 // back to front, the totals line (its parts after each "; " on lines of
 // their own), and the legend, each group's colour, name and triangle count in
 // the file's order, in up to four columns. Everything else (size, colours,
-// edges) is fixed, so the same triangle file gives the same bytes everywhere.
+// edges) follows from the file alone, so the same triangle file gives the
+// same bytes everywhere.
 // file_label names the triangle file in the document's title.
 void write_svg(output* out, const view_model* m, const view_picture* p, std::string_view file_label,
                const std::string& totals);

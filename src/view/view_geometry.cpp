@@ -5,15 +5,15 @@
 
 namespace {
 
-// The isometric view's axes in model coordinates: right (1, 0, 1)/sqrt 2, up
-// (-1, 2, 1)/sqrt 6, toward the viewer (1, 1, -1)/sqrt 3. Square roots and
-// quotients are exact to the last bit on every platform, so every platform
-// places every corner alike.
+// The isometric view's axes in model coordinates: right (1, 0, -1)/sqrt 2,
+// up (-1, 2, -1)/sqrt 6, toward the viewer (1, 1, 1)/sqrt 3. Square roots
+// and quotients are exact to the last bit on every platform, so every
+// platform places every corner alike.
 struct view_axes {
     double r2;  // 1/sqrt 2
     double r6;  // 1/sqrt 6
     double r3;  // 1/sqrt 3
-    double light[3];  // unit vector toward the light
+    double light[3];  // unit vector toward the light, in the view's own axes
 };
 
 const view_axes& axes()
@@ -23,10 +23,11 @@ const view_axes& axes()
         v.r2 = 1 / std::sqrt(2.0);
         v.r6 = 1 / std::sqrt(6.0);
         v.r3 = 1 / std::sqrt(3.0);
-        // The light comes from above, from the front and a little from the
-        // left: tops and fronts are bright, the right-hand sides darker,
-        // so the faces of a box are told apart.
-        const double l[3] = {-0.2, 0.7, -0.7};
+        // Over the viewer's shoulder: mostly from the viewer, so what faces
+        // the viewer is lit, and from above and the left, so that the three
+        // faces of a box the isometric view shows get three shades (about
+        // 0.95 the top, 0.69 the front, 0.48 the right-hand side).
+        const double l[3] = {-1, 2, 3};
         double len = std::sqrt(l[0] * l[0] + l[1] * l[1] + l[2] * l[2]);
         for (int i = 0; i < 3; ++i)
             v.light[i] = l[i] / len;
@@ -69,38 +70,38 @@ void project_point(view_side side, const float* xyz, double* sx, double* sy, dou
     case view_side::front:
         *sx = x;
         *sy = y;
-        *depth = -z;
+        *depth = z;
         return;
     case view_side::back:
         *sx = -x;
         *sy = y;
-        *depth = z;
+        *depth = -z;
         return;
     case view_side::left:
-        *sx = -z;
+        *sx = z;
         *sy = y;
         *depth = -x;
         return;
     case view_side::right:
-        *sx = z;
+        *sx = -z;
         *sy = y;
         *depth = x;
         return;
     case view_side::top:
         *sx = x;
-        *sy = z;
+        *sy = -z;
         *depth = y;
         return;
     case view_side::bottom:
         *sx = x;
-        *sy = -z;
+        *sy = z;
         *depth = -y;
         return;
     }
     const view_axes& a = axes();
-    *sx = (x + z) * a.r2;
-    *sy = (2 * y - x + z) * a.r6;
-    *depth = (x + y - z) * a.r3;
+    *sx = (x - z) * a.r2;
+    *sy = (2 * y - x - z) * a.r6;
+    *depth = (x + y + z) * a.r3;
 }
 
 view_frame fit_frame(const std::vector<view_triangle>& triangles, view_side side)
@@ -161,7 +162,7 @@ double triangle_depth(const view_frame* f, const view_triangle* t)
     return sum;
 }
 
-bool triangle_shade(const view_triangle* t, double* shade)
+bool triangle_has_area(const view_triangle* t)
 {
     const float* p = t->corner;
     double e1[3], e2[3];
@@ -178,10 +179,31 @@ bool triangle_shade(const view_triangle* t, double* shade)
     // Corners on a line as written come out of their decimal text a float's
     // rounding (2^-24) off it, which leaves a sine of that order and a normal
     // pointing anywhere; a margin above it takes them as what they are.
-    if (!(n_len > 0x1p-20 * e1_len * e2_len))
-        return false;
+    return n_len > 0x1p-20 * e1_len * e2_len;
+}
+
+double triangle_shade(view_side side, const view_triangle* t)
+{
+    if (!triangle_has_area(t))
+        return 1;
+    // The normal in the view's axes (right, up, toward the viewer), where
+    // the light is fixed.
+    double v[3][3];
+    for (int c = 0; c < 3; ++c)
+        project_point(side, t->corner + 3 * c, &v[c][0], &v[c][1], &v[c][2]);
+    double e1[3], e2[3];
+    for (int i = 0; i < 3; ++i) {
+        e1[i] = v[1][i] - v[0][i];
+        e2[i] = v[2][i] - v[0][i];
+    }
+    double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                   e1[0] * e2[1] - e1[1] * e2[0]};
+    double n_len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (!(n_len > 0) || !std::isfinite(n_len))
+        return 1;
+    // The side the viewer sees is the one turned toward it.
+    double turn = n[2] < 0 ? -1 : 1;
     const double* l = axes().light;
-    double facing = std::fabs(n[0] * l[0] + n[1] * l[1] + n[2] * l[2]) / n_len;
-    *shade = 0.45 + 0.55 * std::min(facing, 1.0);
-    return true;
+    double facing = turn * (n[0] * l[0] + n[1] * l[1] + n[2] * l[2]) / n_len;
+    return 0.45 + 0.55 * std::min(std::max(facing, 0.0), 1.0);
 }

@@ -6,21 +6,22 @@
 #include <string_view>
 #include <vector>
 
-// The views and the picture's frame. The coordinates are taken with y up
-// and z running away from the viewer who faces the model's front, so the
-// face at the smallest z is the front and x runs to the right along it.
+// The views and the picture's frame. The coordinates are taken as OBJ
+// models are made: y up, and +z toward the viewer who faces the model's
+// front, so the face at the largest z is the front and x runs to the right
+// along it (a right-handed frame).
 //
-// iso, the default, sees the model from the corner of +x, +y and -z,
+// iso, the default, sees the model from the corner of +x, +y and +z,
 // looking down at it (the isometric angles: each axis at the same slant to
 // the picture). The others look straight along an axis, each turned from
 // the front view as a person walking round the model, or looking down or up
 // at it, would see it, so that no view shows the model mirrored:
-//   front   from -z: x to the right, y up
-//   back    from +z: x to the left, y up
-//   left    from -x: z to the left (the front on the right), y up
-//   right   from +x: z to the right (the front on the left), y up
-//   top     from +y: x to the right, z up (the front at the bottom)
-//   bottom  from -y: x to the right, z down (the front at the top)
+//   front   from +z: x to the right, y up
+//   back    from -z: x to the left, y up
+//   left    from -x: z to the right (the front on the right), y up
+//   right   from +x: z to the left (the front on the left), y up
+//   top     from +y: x to the right, z down (the front at the bottom)
+//   bottom  from -y: x to the right, z up (the front at the top)
 enum class view_side : std::uint8_t { iso, front, back, left, right, top, bottom };
 
 // The view of that name (as above, in lower case); false when none is.
@@ -56,10 +57,15 @@ void corner_depths(const view_frame* f, const view_triangle* t, double* depth);
 // The sum of the corners' depths: the painter's order draws smaller first.
 double triangle_depth(const view_frame* f, const view_triangle* t);
 
-// How much of its group's colour a triangle shows, from 0.45 facing away
-// from the light to 1 facing it. The light stays with the model, whatever
-// the view, so a face keeps its shade from one view to the next. Either side of a triangle can face the
-// viewer, since triangle files do not keep one winding, so both sides are
-// lit alike. False when the triangle has no area (its corners on a line, or
-// less), for which there is no normal to light.
-bool triangle_shade(const view_triangle* t, double* shade);
+// False when the triangle has no area (its corners on a line, or less),
+// for which there is no normal to light.
+bool triangle_has_area(const view_triangle* t);
+
+// How much of its group's colour a triangle shows in the view, from 0.45
+// (turned away from the light) to 1 (facing it). The light
+// comes from the viewer's side, from above and a little from the left,
+// whatever the view, so the faces the viewer sees are lit and a curved
+// surface darkens toward its outline. Triangle files do not keep one
+// winding, so the side seen is the side lit. A triangle without area is
+// drawn as its edges and takes 1.
+double triangle_shade(view_side side, const view_triangle* t);

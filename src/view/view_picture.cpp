@@ -180,6 +180,25 @@ void thin_out(view_picture* p, const view_model* m, const std::vector<double>& d
     p->columns = g.columns;
 }
 
+// The median of the triangles' areas in the picture, in square pixels; 0
+// when there is no triangle with area.
+double median_area(const view_picture* p, const view_model* m)
+{
+    std::vector<double> areas;
+    for (const view_shape& s : p->shapes) {
+        if (s.kind != view_shape_kind::triangle)
+            continue;
+        double px[3], py[3];
+        place_triangle(&p->frame, &m->triangles[s.triangle], px, py);
+        areas.push_back(std::fabs((px[1] - px[0]) * (py[2] - py[0]) - (py[1] - py[0]) * (px[2] - px[0])) / 2);
+    }
+    if (areas.empty())
+        return 0;
+    auto middle = areas.begin() + static_cast<std::ptrdiff_t>(areas.size() / 2);
+    std::nth_element(areas.begin(), middle, areas.end());
+    return *middle;
+}
+
 }  // namespace
 
 void build_picture(view_picture* p, const view_model* m, std::size_t limit, view_side side)
@@ -194,13 +213,14 @@ void build_picture(view_picture* p, const view_model* m, std::size_t limit, view
     p->columns = 0;
     p->drawn = 0;
     p->cells = 0;
+    p->edges = false;
+    p->by_centres = false;
 
     std::vector<double> depth(tri.size());
     std::vector<std::uint8_t> flags(tri.size());
     for (std::size_t t = 0; t < tri.size(); ++t) {
         depth[t] = triangle_depth(&p->frame, &tri[t]);
-        double shade;
-        if (triangle_shade(&tri[t], &shade))
+        if (triangle_has_area(&tri[t]))
             flags[t] = has_area;
         else
             ++p->without_area;
@@ -235,8 +255,8 @@ void build_picture(view_picture* p, const view_model* m, std::size_t limit, view
         }
     }
     std::sort(p->shapes.begin(), p->shapes.end(), drawn_before);
-    if (!p->thinned && p->shapes.size() <= view_overlap_limit)
-        order_by_overlap(&p->shapes, m, &p->frame);
+    p->by_centres = !order_by_overlap(&p->shapes, m, &p->frame, view_overlap_pair_limit);
+    p->edges = !p->thinned && median_area(p, m) >= view_edge_area;
 }
 
 void cell_square(const view_picture* p, std::uint32_t sample, double* x, double* y, double* side)

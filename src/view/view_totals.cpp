@@ -33,5 +33,7 @@ std::string totals_line(const view_model* m, const view_picture* p, std::string_
         if (p->cells > 0)
             line += ", those under " + under + " as " + count_of(p->cells, "square", "squares");
     }
+    if (p->by_centres)
+        line += "; too many overlaps to compare: drawn by the depth of their centres";
     return line;
 }
