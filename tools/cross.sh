@@ -126,35 +126,24 @@ same_files() {
   return $ok
 }
 
-# Runs a build's importer on model NAME (from folder FROM) in folder OUT;
-# its file and console text go where run_model's would, to be compared.
-run_import() {
-  local out=$1 from=$2 name=$3
-  shift 3
-  mkdir -p "$out"
-  cp "$from/$name.obj" "$out/$name.obj"
-  local status=0
-  (cd "$out" && "$@" "$name.obj" > "$name.out" < /dev/null) || status=$?
-  echo "$status" > "$out/$name.status"
-  mv "$out/${name}_z.obj" "$out/$name.pol"
-  : > "$out/$name.raw"
-}
-
-# Runs a build's zobrix-triangulate on model NAME (from folder FROM) in
-# folder OUT, as run_import does; the run's time is the one thing of its
-# console text that may differ.
-run_triangulate() {
-  local out=$1 from=$2 name=$3
-  shift 3
+# Runs a build's importer or zobrix-triangulate on model NAME (from folder
+# FROM) in folder OUT; the file it MADE and its console text go where
+# run_model's would, to be compared. The run's time, which zobrix-triangulate
+# tells, is the one thing of a console text that may differ.
+run_standard() {
+  local out=$1 from=$2 name=$3 made=$4
+  shift 4
   mkdir -p "$out"
   cp "$from/$name.obj" "$out/$name.obj"
   local status=0
   (cd "$out" && "$@" "$name.obj" > "$name.out" < /dev/null) || status=$?
   echo "$status" > "$out/$name.status"
   perl -pi -e 's/ in [0-9]+\.[0-9]+ s\.(\r?)$/ in T s.$1/' "$out/$name.out"
-  mv "$out/${name}_tri.obj" "$out/$name.pol"
+  mv "$out/$name$made" "$out/$name.pol"
   : > "$out/$name.raw"
 }
+run_import() { run_standard "$1" "$2" "$3" _z.obj "${@:4}"; }
+run_triangulate() { run_standard "$1" "$2" "$3" _tri.obj "${@:4}"; }
 
 failed=0
 
