@@ -9,8 +9,6 @@ bool source_open(model_source* s, const std::string& name)
     s->kept = s->fd >= 0 && !s->id.regular;
     s->text.clear();
     s->at = 0;
-    s->first_size = 0;
-    s->read = 0;
     s->second = false;
     return s->fd >= 0;
 }
@@ -23,22 +21,16 @@ long long source_read(model_source* s, char* buf, std::size_t n)
             n = left;
         std::memcpy(buf, s->text.data() + s->at, n);
         s->at += n;
-        s->read += n;
         return static_cast<long long>(n);
     }
     long long got = file_read(s->fd, buf, n);
-    if (got > 0) {
-        s->read += static_cast<unsigned long long>(got);
-        if (s->kept)
-            s->text.insert(s->text.end(), buf, buf + got);
-    }
+    if (got > 0 && s->kept)
+        s->text.insert(s->text.end(), buf, buf + got);
     return got;
 }
 
 bool source_rewind(model_source* s)
 {
-    s->first_size = s->read;
-    s->read = 0;
     s->second = true;
     if (s->kept) {
         s->at = 0;
@@ -50,11 +42,6 @@ bool source_rewind(model_source* s)
     if (s->fd < 0)
         return false;
     return same_file(&again, &s->id) && again.size == s->id.size;
-}
-
-bool source_same_size(const model_source* s)
-{
-    return s->read == s->first_size;
 }
 
 void source_close(model_source* s)

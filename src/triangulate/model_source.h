@@ -16,8 +16,6 @@ struct model_source {
     bool kept;                  // not a plain file: the bytes are in text
     std::vector<char> text;
     std::size_t at;             // the next byte of text to hand out
-    unsigned long long first_size;  // bytes of the first reading
-    unsigned long long read;    // bytes of this reading so far
     bool second;                // the second reading
 };
 
@@ -29,6 +27,4 @@ long long source_read(model_source* s, char* buf, std::size_t n);
 // Starts the second reading; false when the file cannot be opened again or
 // is no longer the one first read.
 bool source_rewind(model_source* s);
-// Whether the second reading saw the same bytes count as the first.
-bool source_same_size(const model_source* s);
 void source_close(model_source* s);
