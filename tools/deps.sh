@@ -8,7 +8,7 @@ if [ "${1:-}" != build ]; then
   packages+=(libgtest-dev libbenchmark-dev libmpfr-dev clang libclang-rt-14-dev time
     g++-aarch64-linux-gnu libc6-dev-arm64-cross g++-s390x-linux-gnu libc6-dev-s390x-cross
     qemu-user g++-mingw-w64-x86-64-posix wine wine64
-    python3 python3-dev python3-numpy python3-pytest pybind11-dev pkgconf chromium
+    python3 python3-dev python3-numpy python3-pytest pybind11-dev pkgconf chromium python3-mapbox-earcut
     openssh-server openssh-client parallel rsync)
 fi
 missing=()
