@@ -273,10 +273,15 @@ TEST(WholeCut, ExtremeCoordinates) {
         EXPECT_EQ(difference(cut_by_calls(poly, remove_triangle), cut_whole(poly, cut_lanes::sse2)), "")
             << "case " << k << ", seed " << seed;
     }
-    // A large polygon with one corner beyond the far test's range.
-    std::vector<Vector> star = polygon(rng, shape::star, 300);
-    star[17].x = 1e20f;
-    EXPECT_EQ(difference(cut_by_calls(star, remove_triangle), cut_whole(star, cut_lanes::sse2)), "");
+    // Polygons with one corner just beyond the far test's range (finite, and
+    // a spike far out that leaves the rest of the cut as it was): there no
+    // corner may be taken for far.
+    for (long k = 0; k < rounds; k++) {
+        std::vector<Vector> p = polygon(rng, k % 2 ? shape::comb : shape::star, rng.range(8, 300));
+        p[rng.range(0, static_cast<int>(p.size()) - 1)].z = 2e14f;
+        EXPECT_EQ(difference(cut_by_calls(p, remove_triangle), cut_whole(p, cut_lanes::sse2)), "")
+            << "spike case " << k << ", seed " << seed;
+    }
 }
 
 TEST(WholeCut, FewerThanThreeCornersAndTheLastThree) {
