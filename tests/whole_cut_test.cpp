@@ -210,6 +210,10 @@ void compare_on_sizes(std::uint64_t seed_default, const std::vector<shape>& shap
     }
 }
 
+// A tenth of n where the suite runs fewer rounds (under an emulator): the
+// calls take the square of the size or more.
+int scaled_size(int n) { return geomtest::test_rounds(100) < 100 ? n / 10 : n; }
+
 // ---------------------------------------------------------------- the cuts
 
 TEST(WholeCut, SmallPolygonsOfEveryKindOnEveryLane) {
@@ -235,13 +239,13 @@ TEST(WholeCut, ThousandsOfCorners) {
                      {shape::convex, shape::star, shape::comb, shape::spiral, shape::thin, shape::bumpy},
                      {{1000, 1}}, false);
     compare_on_sizes(0x5EED2804, {shape::grid}, {{500, 1}}, false);
-    compare_on_sizes(0x5EED2805, {shape::convex, shape::star}, {{3000, 1}}, false);
+    compare_on_sizes(0x5EED2805, {shape::convex, shape::star}, {{scaled_size(3000), 1}}, false);
 }
 
 // The largest: the calls of remove_triangle that it is held against take
 // seconds.
 TEST(WholeCut, TenThousandCorners) {
-    compare_on_sizes(0x5EED2806, {shape::comb}, {{10000, 1}}, false);
+    compare_on_sizes(0x5EED2806, {shape::comb}, {{scaled_size(10000), 1}}, false);
 }
 
 // The exact rules alone, for a few polygons: remove_triangle is held against
