@@ -10,7 +10,7 @@ if [ "${1:-}" != build ]; then
     g++-aarch64-linux-gnu libc6-dev-arm64-cross g++-s390x-linux-gnu libc6-dev-s390x-cross
     g++-riscv64-linux-gnu libc6-dev-riscv64-cross g++-powerpc64le-linux-gnu libc6-dev-ppc64el-cross
     qemu-user g++-mingw-w64-x86-64-posix wine wine64
-    python3-pytest chromium lintian dpkg-dev
+    python3-pytest python3-mapbox-earcut chromium lintian dpkg-dev
     openssh-server openssh-client parallel rsync assimp-utils)
 fi
 missing=()

@@ -235,6 +235,62 @@ bool filter_length2_edges(const Vector* poly, int size, const Vector* v, double*
     return true;
 }
 
+// filter_length2_edges over the corners of a ring: pts[head], then
+// pts[next[head]] and so on, size of them. The same terms and checks; only
+// the way to the corners differs (a cutter that unlinks corners instead of
+// closing an array up keeps its polygon so).
+template <class L>
+bool filter_length2_ring(const Vector* pts, const int* next, int head, int size, const Vector* v, double* a2) {
+    constexpr int width = L::width;
+    if (size <= 0) {
+        *a2 = 0.0;
+        return true;
+    }
+    filter_sums<L> s = no_terms<L>();
+    double ox[width + 1], oy[width + 1], oz[width + 1];
+    Vector w;
+    sub(&w, v, &pts[head]);
+    ox[0] = w.x;
+    oy[0] = w.y;
+    oz[0] = w.z;
+    const double fx = ox[0], fy = oy[0], fz = oz[0];
+    int at = head;
+    for (int i = 0; i < size; i += width) {
+        for (int k = 1; k <= width; k++) {
+            if (i + k < size) {
+                at = next[at];
+                sub(&w, v, &pts[at]);
+                ox[k] = w.x;
+                oy[k] = w.y;
+                oz[k] = w.z;
+            } else {
+                ox[k] = fx;
+                oy[k] = fy;
+                oz[k] = fz;
+            }
+        }
+        L ax, ay, az, bx, by, bz;
+        lanes_load(&ax, ox);
+        lanes_load(&ay, oy);
+        lanes_load(&az, oz);
+        lanes_load(&bx, ox + 1);
+        lanes_load(&by, oy + 1);
+        lanes_load(&bz, oz + 1);
+        const filter_offsets<L> a = checked_offsets(ax, ay, az, &s);
+        const filter_offsets<L> b = unchecked_offsets(bx, by, bz);
+        add_edge_terms(a, b, &s);
+        ox[0] = ox[width];
+        oy[0] = oy[width];
+        oz[0] = oz[width];
+    }
+    if (lanes_signs(s.bad) != 0) return false;
+    const double tx = lanes_sum(s.x);
+    const double ty = lanes_sum(s.y);
+    const double tz = lanes_sum(s.z);
+    *a2 = tx * tx + ty * ty + tz * tz;
+    return true;
+}
+
 // L::width points against one polygon, a point per lane: a2[k] and ok[k]
 // for pts[k], ok[k] false when an edge is left to the exact rules.
 template <class L, int corners>

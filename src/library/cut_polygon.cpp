@@ -1,8 +1,10 @@
 // The cutter for callers: the polygon copied in, cut to the end as the
-// triangle stage cuts it, in the default floating-point environment.
+// triangle stage cuts it (cut_face, without the fan), in the default
+// floating-point environment.
 
 #include <zobrix/zobrix.h>
 
+#include "geometry/face_cut.h"
 #include "geometry/float_environment.h"
 #include "geometry/triangulate.h"
 
@@ -21,13 +23,14 @@ std::vector<triangle> cut_polygon(std::span<const point> corners)
         number[i] = i;
     }
     cut.reserve(corners.size() - 2);
+    std::vector<int> tri;
+    tri.reserve(3 * (corners.size() - 2));
     float_environment caller;
     enter_default_float_environment(&caller);
-    int polysize = n;
-    int tri[3];
-    while (remove_triangle(poly.data(), number.data(), &polysize, tri))
-        cut.push_back(triangle{tri[0], tri[1], tri[2]});
+    cut_face(poly.data(), number.data(), n, false, &tri);
     leave_default_float_environment(&caller);
+    for (std::size_t i = 0; i + 2 < tri.size(); i += 3)
+        cut.push_back(triangle{tri[i], tri[i + 1], tri[i + 2]});
     return cut;
 }
 

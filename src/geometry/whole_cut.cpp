@@ -1,0 +1,197 @@
+// Ear clipping of a whole polygon as a ring of linked corners.
+//
+// Why the triangles are remove_triangle's: that function, called again and
+// again, keeps the corners left in their first order and on each call tries
+// the candidates (alive[i], alive[i + 1], alive[i + 2]) for i = 0, 1, ...
+// from the first corner left, and cuts the first whose centroid is inside the
+// polygon left (its angle sum taken from that first corner on) and which
+// holds no other corner left. The ring here keeps the same corners in the
+// same order, head being the first of them (a cut takes the middle corner;
+// when that is the head, the next corner is the first left), and tries the
+// same candidates in the same order. Each of the two questions is a pure
+// function of the points and the polygon left, answered exactly (by the
+// filter where it is certain, else by the exact rules), so asking them in
+// the other order, or not asking again what cannot have changed, gives the
+// same first candidate:
+// - A candidate that held corner j still holds it while its three corners
+//   are still neighbours (its triangle is the same) and j is still there.
+// - A candidate that held no corner holds none while its three corners are
+//   still neighbours: cuts only take corners away.
+// A cut changes the neighbours of two corners only (those beside the middle
+// corner taken), so only the candidates centred on them are asked again.
+// The centroid's question depends on the whole polygon left and is asked
+// anew every time.
+
+#include "geometry/whole_cut.h"
+
+#include "geometry/corner_grid.h"
+#include "geometry/filter_lanes.h"
+#include "geometry/filter_terms.h"
+#include "geometry/inside_filter.h"
+#include "geometry/vector_inline.h"
+
+namespace geom {
+namespace {
+
+// Below this many corners the corner test looks at every corner left: a grid
+// costs more than it saves.
+constexpr int grid_least_corners = 48;
+
+// What is known of a candidate's corner test, by its middle corner.
+constexpr int corners_unknown = -2;
+constexpr int corners_clear = -1;  // else the number of a corner it holds
+
+struct ring {
+    Vector* poly;
+    int size;                 // corners left
+    int head;                 // the first of them
+    std::vector<int> next;    // the next corner left, round the ring
+    std::vector<char> alive;
+    std::vector<int> known;   // corners_unknown, corners_clear or a corner held
+    bool far_ok;              // every coordinate fit for the far test
+    bool indexed;             // the corners are in grid
+    corner_grid grid;
+    std::vector<int> near;    // the corners a corner test asks about
+    std::vector<Vector> line; // the corners left in order, for the exact rules
+};
+
+// The corners the far test cannot prove outside the triangle of a, b, c
+// (with their ball), into r->near.
+void corners_near(ring* r, const far_sphere* ball, int a, int b, int c) {
+    r->near.clear();
+    if (r->indexed) {
+        const corner_grid* g = &r->grid;
+        const double centre[3] = {ball->mx, ball->my, ball->mz};
+        const grid_range q = grid_query(g, centre[g->axis_u], centre[g->axis_w], grid_radius(ball));
+        for (int w = q.w0; w <= q.w1; w++)
+            for (int u = q.u0; u <= q.u1; u++) {
+                const int cell = w * g->cells_u + u;
+                const int* e = &g->entry[g->start[cell]];
+                for (int k = 0; k < g->count[cell]; k++) {
+                    const int j = e[k];
+                    if (j == a || j == b || j == c || is_far(ball, &r->poly[j])) continue;
+                    r->near.push_back(j);
+                }
+            }
+        return;
+    }
+    for (int j = r->next[c]; j != a; j = r->next[j])
+        if (!r->far_ok || !is_far(ball, &r->poly[j])) r->near.push_back(j);
+}
+
+// A corner of r->near inside the triangle, or corners_clear.
+template <class L>
+int corner_held(ring* r, const Vector* tri) {
+    const int count = static_cast<int>(r->near.size());
+    for (int i = 0; i < count; i += L::width) {
+        const Vector* pts[L::width];
+        int in = 0;
+        for (; in < L::width && i + in < count; in++) pts[in] = &r->poly[r->near[i + in]];
+        for (int k = in; k < L::width; k++) pts[k] = pts[0];
+        double a2[L::width];
+        bool ok[L::width];
+        filter_length2_points<L, 3>(tri, 3, pts, a2, ok);
+        for (int k = 0; k < in; k++) {
+            const int d = ok[k] ? filter_decide(3, a2[k]) : -1;
+            if (d > 0 || (d < 0 && poly_inside_exact(tri, 3, pts[k]))) return r->near[i + k];
+        }
+    }
+    return corners_clear;
+}
+
+// poly_inside of the polygon left at v.
+template <class L>
+bool centroid_inside(ring* r, const Vector* v) {
+    double a2;
+    const int d = filter_length2_ring<L>(r->poly, r->next.data(), r->head, r->size, v, &a2)
+                      ? filter_decide(r->size, a2)
+                      : -1;
+    if (d >= 0) return d > 0;
+    int j = r->head;
+    for (int i = 0; i < r->size; i++, j = r->next[j]) r->line[i] = r->poly[j];
+    return poly_inside_exact(r->line.data(), r->size, v) != 0;
+}
+
+template <class L>
+int cut_ring(Vector* poly, int* corner, int n, std::vector<int>* tri) {
+    if (n < 3) return n;
+    ring r;
+    r.poly = poly;
+    r.size = n;
+    r.head = 0;
+    r.next.resize(n);
+    for (int i = 0; i < n; i++) r.next[i] = i + 1 < n ? i + 1 : 0;
+    r.alive.assign(n, 1);
+    r.known.assign(n, corners_unknown);
+    r.far_ok = far_test_range(poly, n);
+    r.indexed = r.far_ok && n >= grid_least_corners;
+    if (r.indexed) grid_build(&r.grid, poly, n);
+    r.line.resize(n);
+    tri->reserve(tri->size() + 3 * static_cast<std::size_t>(n - 2));
+
+    while (r.size > 3) {
+        bool cut = false;
+        int a = r.head;
+        for (int k = 0; k < r.size; k++, a = r.next[a]) {
+            const int b = r.next[a], c = r.next[b];
+            int& known = r.known[b];
+            if (known >= 0 && !r.alive[known]) known = corners_unknown;
+            if (known >= 0) continue;  // still holds that corner
+            Vector t[3];
+            copy(&t[0], &poly[a]);
+            copy(&t[1], &poly[b]);
+            copy(&t[2], &poly[c]);
+            if (known == corners_unknown) {
+                far_sphere ball{};
+                if (r.far_ok) ball = far_ball(t);
+                corners_near(&r, &ball, a, b, c);
+                known = corner_held<L>(&r, t);
+                if (known >= 0) continue;
+            }
+            Vector center;
+            init(&center, 0.0f, 0.0f, 0.0f);
+            add(&center, &center, &t[0]);
+            add(&center, &center, &t[1]);
+            add(&center, &center, &t[2]);
+            scale(&center, one_third);
+            if (!centroid_inside<L>(&r, &center)) continue;
+
+            tri->insert(tri->end(), {corner[a], corner[b], corner[c]});
+            r.next[a] = c;
+            r.alive[b] = 0;
+            if (r.indexed) grid_remove(&r.grid, b);
+            if (b == r.head) r.head = c;
+            r.known[a] = corners_unknown;
+            r.known[c] = corners_unknown;
+            r.size--;
+            cut = true;
+            break;
+        }
+        if (!cut) break;
+    }
+    if (r.size == 3) {
+        const int a = r.head, b = r.next[a], c = r.next[b];
+        tri->insert(tri->end(), {corner[a], corner[b], corner[c]});
+        return 0;
+    }
+    // The corners left, in order, where the loop of remove_triangle leaves
+    // them; those are in increasing place, so each moves down or stays.
+    int j = r.head;
+    for (int i = 0; i < r.size; i++, j = r.next[j]) {
+        poly[i] = poly[j];
+        corner[i] = corner[j];
+    }
+    return r.size;
+}
+
+}  // namespace
+}  // namespace geom
+
+int cut_whole_polygon(Vector* poly, int* corner, int n, std::vector<int>* tri) {
+    return geom::cut_ring<geom::lanes>(poly, corner, n, tri);
+}
+
+int cut_whole_polygon_on(cut_lanes kind, Vector* poly, int* corner, int n, std::vector<int>* tri) {
+    if (kind == cut_lanes::portable) return geom::cut_ring<geom::lanes_portable>(poly, corner, n, tri);
+    return geom::cut_ring<geom::lanes>(poly, corner, n, tri);
+}

@@ -1,0 +1,402 @@
+// The whole-polygon cutter against remove_triangle called until it returns
+// 0: the same triangles, corner for corner and in order, and the same
+// corners left over, on polygons of 4 to 10,000 corners of many kinds; and
+// the corner grid's query against the far test at its decision points.
+//
+// The property tests print their seed on failure; set ZOBRIX_SEED to replay.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "geometry/corner_grid.h"
+#include "geometry/face_cut.h"
+#include "geometry/inside_filter.h"
+#include "geometry/triangulate.h"
+#include "geometry/whole_cut.h"
+#include "geometry_test_support.h"
+
+namespace {
+
+using geomtest::Rng;
+
+// What a cut to the end gives: the triangles' corner numbers, and the
+// corners left over with their numbers.
+struct cut_result {
+    std::vector<int> tri;
+    std::vector<Vector> left;
+    std::vector<int> left_corner;
+};
+
+std::vector<int> numbered(std::size_t n) {
+    std::vector<int> corner(n);
+    for (std::size_t i = 0; i < n; i++) corner[i] = static_cast<int>(i);
+    return corner;
+}
+
+using remove_function = int (*)(Vector*, int*, int*, int*);
+
+cut_result cut_by_calls(std::vector<Vector> poly, remove_function remove) {
+    cut_result r;
+    std::vector<int> corner = numbered(poly.size());
+    int n = static_cast<int>(poly.size());
+    int t[3];
+    while (remove(poly.data(), corner.data(), &n, t)) r.tri.insert(r.tri.end(), t, t + 3);
+    r.left.assign(poly.begin(), poly.begin() + std::max(n, 0));
+    r.left_corner.assign(corner.begin(), corner.begin() + std::max(n, 0));
+    return r;
+}
+
+cut_result cut_whole(std::vector<Vector> poly, cut_lanes kind) {
+    cut_result r;
+    std::vector<int> corner = numbered(poly.size());
+    const int k = cut_whole_polygon_on(kind, poly.data(), corner.data(), static_cast<int>(poly.size()), &r.tri);
+    r.left.assign(poly.begin(), poly.begin() + std::max(k, 0));
+    r.left_corner.assign(corner.begin(), corner.begin() + std::max(k, 0));
+    return r;
+}
+
+// The first difference, or "" when the two are the same bit for bit.
+std::string difference(const cut_result& want, const cut_result& got) {
+    std::ostringstream o;
+    const std::size_t common = std::min(want.tri.size(), got.tri.size());
+    for (std::size_t i = 0; i < common; i++)
+        if (want.tri[i] != got.tri[i]) {
+            o << "triangle " << i / 3 << " differs: " << want.tri[i - i % 3] << "," << want.tri[i - i % 3 + 1]
+              << "," << want.tri[i - i % 3 + 2] << " expected, " << got.tri[i - i % 3] << ","
+              << got.tri[i - i % 3 + 1] << "," << got.tri[i - i % 3 + 2] << " given";
+            return o.str();
+        }
+    if (want.tri.size() != got.tri.size()) {
+        o << want.tri.size() / 3 << " triangles expected, " << got.tri.size() / 3 << " given";
+        return o.str();
+    }
+    if (want.left_corner != got.left_corner) return "other corners left over";
+    for (std::size_t i = 0; i < want.left.size(); i++)
+        if (!geomtest::same_bits(want.left[i], got.left[i])) return "other points left over";
+    return "";
+}
+
+int remove_on_portable(Vector* poly, int* corner, int* polysize, int* tri) {
+    return remove_triangle_on(cut_lanes::portable, poly, corner, polysize, tri);
+}
+
+// ---------------------------------------------------------------- shapes
+
+enum class shape { convex, star, comb, spiral, thin, bumpy, grid };
+
+const char* shape_name(shape s) {
+    switch (s) {
+    case shape::convex: return "convex";
+    case shape::star: return "star";
+    case shape::comb: return "comb";
+    case shape::spiral: return "spiral";
+    case shape::thin: return "nearly collinear";
+    case shape::bumpy: return "non-planar";
+    case shape::grid: return "degenerate";
+    }
+    return "?";
+}
+
+constexpr double two_pi = 6.283185307179586;
+
+// A polygon of about n corners in the plane z = 0 (out of it for the bumpy
+// kind), simple by construction except the degenerate kind.
+std::vector<geomtest::D3> outline(Rng& rng, shape s, int n) {
+    std::vector<geomtest::D3> p;
+    switch (s) {
+    case shape::convex:
+    case shape::star:
+    case shape::thin:
+    case shape::bumpy: {
+        std::vector<double> ang(n);
+        for (double& a : ang) a = rng.uniform(0, two_pi);
+        std::sort(ang.begin(), ang.end());
+        const double ea = rng.uniform(0.3, 1.0);
+        const double eb = s == shape::thin ? 1e-4 : rng.uniform(0.3, 1.0);
+        for (int i = 0; i < n; i++) {
+            const double r = s == shape::star || s == shape::bumpy ? rng.uniform(0.15, 1.0) : 1.0;
+            const double z = s == shape::bumpy ? rng.uniform(-0.05, 0.05) : 0.0;
+            p.push_back({r * ea * std::cos(ang[i]), r * eb * std::sin(ang[i]), z});
+        }
+        break;
+    }
+    case shape::comb: {
+        // A back along the bottom and teeth of four corners each above it.
+        const int teeth = std::max(1, (n - 2) / 4);
+        const double w = 1.0 / teeth;
+        p.push_back({0.0, -0.1, 0.0});
+        p.push_back({1.0, -0.1, 0.0});
+        for (int k = teeth - 1; k >= 0; k--) {
+            const double x = k * w;
+            const double h = rng.uniform(0.5, 1.0);
+            p.push_back({x + w * rng.uniform(0.95, 1.0), 0.0, 0.0});
+            p.push_back({x + w * rng.uniform(0.6, 0.7), h, 0.0});
+            p.push_back({x + w * rng.uniform(0.3, 0.4), h * rng.uniform(0.9, 1.0), 0.0});
+            p.push_back({x + w * rng.uniform(0.0, 0.05), 0.0, 0.0});
+        }
+        break;
+    }
+    case shape::spiral: {
+        // A band wound round three to six times: out along one side, back
+        // along the other.
+        const int half = n / 2;
+        const double turns = rng.uniform(3, 6);
+        const double pitch = 1.0 / turns;
+        for (int i = 0; i < half; i++) {
+            const double t = turns * two_pi * i / (half - 1);
+            const double r = 0.05 + pitch * t / two_pi + 0.6 * pitch;
+            p.push_back({r * std::cos(t), r * std::sin(t), 0.0});
+        }
+        for (int i = half - 1; i >= 0; i--) {
+            const double t = turns * two_pi * i / (half - 1);
+            const double r = 0.05 + pitch * t / two_pi + 0.2 * pitch;
+            p.push_back({r * std::cos(t), r * std::sin(t), 0.0});
+        }
+        break;
+    }
+    case shape::grid:
+        for (int i = 0; i < n; i++)
+            p.push_back({std::floor(rng.uniform(0, 6)), std::floor(rng.uniform(0, 6)), 0.0});
+        break;
+    }
+    if (rng.coin()) std::reverse(p.begin(), p.end());
+    std::rotate(p.begin(), p.begin() + rng.range(0, static_cast<int>(p.size()) - 1), p.end());
+    return p;
+}
+
+std::vector<Vector> polygon(Rng& rng, shape s, int n) {
+    const std::vector<geomtest::D3> p = outline(rng, s, n);
+    const double size = std::pow(10.0, rng.uniform(-1, 3));
+    const geomtest::Frame f = geomtest::random_frame(rng, size * rng.uniform(0, 5), size);
+    std::vector<Vector> out;
+    for (const geomtest::D3& q : p) out.push_back(geomtest::apply(f, q.x, q.y, q.z));
+    return out;
+}
+
+struct size_case {
+    int corners;
+    int polygons;  // per shape
+};
+
+void compare_on_sizes(std::uint64_t seed_default, const std::vector<shape>& shapes,
+                      const std::vector<size_case>& sizes, bool every_lane) {
+    const std::uint64_t seed = geomtest::test_seed(seed_default);
+    Rng rng(seed);
+    int failures = 0;
+    for (const size_case& sc : sizes) {
+        const long rounds = geomtest::test_rounds(sc.polygons);
+        for (long k = 0; k < rounds && failures < 3; k++)
+            for (shape s : shapes) {
+                const std::vector<Vector> poly = polygon(rng, s, sc.corners);
+                std::ostringstream what;
+                what << shape_name(s) << " of " << poly.size() << " corners, seed " << seed << " (ZOBRIX_SEED="
+                     << seed << ") case " << k;
+                const cut_result want = cut_by_calls(poly, remove_triangle);
+                const std::string d = difference(want, cut_whole(poly, cut_lanes::sse2));
+                EXPECT_EQ(d, "") << what.str();
+                if (every_lane) {
+                    EXPECT_EQ(difference(want, cut_whole(poly, cut_lanes::portable)), "") << what.str();
+                    EXPECT_EQ(difference(cut_by_calls(poly, remove_on_portable), want), "") << what.str();
+                }
+                if (!d.empty()) failures++;
+            }
+    }
+}
+
+// A tenth of n where the suite runs fewer rounds (under an emulator): the
+// calls take the square of the size or more.
+int scaled_size(int n) { return geomtest::test_rounds(100) < 100 ? n / 10 : n; }
+
+// ---------------------------------------------------------------- the cuts
+
+TEST(WholeCut, SmallPolygonsOfEveryKindOnEveryLane) {
+    compare_on_sizes(0x5EED2801,
+                     {shape::convex, shape::star, shape::comb, shape::spiral, shape::thin, shape::bumpy,
+                      shape::grid},
+                     {{4, 300}, {7, 300}, {17, 300}, {40, 100}, {60, 60}},
+                     true);
+}
+
+TEST(WholeCut, HundredsOfCorners) {
+    compare_on_sizes(0x5EED2802,
+                     {shape::convex, shape::star, shape::comb, shape::spiral, shape::thin, shape::bumpy,
+                      shape::grid},
+                     {{100, 12}, {300, 3}}, true);
+}
+
+// The degenerate kind only to 500 corners, the others but convex and star to
+// 1,000: where most candidates fail (a cut that ends with corners left, a
+// spiral's long scans), the calls take cubic time.
+TEST(WholeCut, ThousandsOfCorners) {
+    compare_on_sizes(0x5EED2803,
+                     {shape::convex, shape::star, shape::comb, shape::spiral, shape::thin, shape::bumpy},
+                     {{1000, 1}}, false);
+    compare_on_sizes(0x5EED2804, {shape::grid}, {{500, 1}}, false);
+    compare_on_sizes(0x5EED2805, {shape::convex, shape::star}, {{scaled_size(3000), 1}}, false);
+}
+
+// The largest: the calls of remove_triangle that it is held against take
+// seconds.
+TEST(WholeCut, TenThousandCorners) {
+    compare_on_sizes(0x5EED2806, {shape::comb}, {{scaled_size(10000), 1}}, false);
+}
+
+// The exact rules alone, for a few polygons: remove_triangle is held against
+// them elsewhere, and here the whole cutter is too.
+TEST(WholeCut, AgainstTheExactRules) {
+    const std::uint64_t seed = geomtest::test_seed(0x5EED280B);
+    Rng rng(seed);
+    for (shape s : {shape::convex, shape::star, shape::comb, shape::spiral, shape::bumpy, shape::grid}) {
+        const std::vector<Vector> poly = polygon(rng, s, 200);
+        EXPECT_EQ(difference(cut_by_calls(poly, remove_triangle_exact), cut_whole(poly, cut_lanes::sse2)), "")
+            << shape_name(s) << ", seed " << seed;
+    }
+}
+
+// Corners that are not finite or too large for the far test: every corner
+// is asked, as remove_triangle asks.
+TEST(WholeCut, ExtremeCoordinates) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float pool[] = {0.0f, 1.0f, -1.0f, nan, inf, -inf, 1e38f, -1e38f, 1e15f, 1e-40f, 2.0f, 0.5f, 3.0f};
+    const std::uint64_t seed = geomtest::test_seed(0x5EED2807);
+    Rng rng(seed);
+    const long rounds = geomtest::test_rounds(300);
+    for (long k = 0; k < rounds; k++) {
+        const int n = rng.range(3, k % 10 == 0 ? 80 : 12);
+        std::vector<Vector> poly(n);
+        for (Vector& v : poly)
+            v = Vector{pool[rng.range(0, 12)], pool[rng.range(0, 12)], pool[rng.range(0, 12)]};
+        EXPECT_EQ(difference(cut_by_calls(poly, remove_triangle), cut_whole(poly, cut_lanes::sse2)), "")
+            << "case " << k << ", seed " << seed;
+    }
+    // Polygons with one corner just beyond the far test's range (finite, and
+    // a spike far out that leaves the rest of the cut as it was): there no
+    // corner may be taken for far.
+    for (long k = 0; k < rounds; k++) {
+        std::vector<Vector> p = polygon(rng, k % 2 ? shape::comb : shape::star, rng.range(8, 300));
+        p[rng.range(0, static_cast<int>(p.size()) - 1)].z = 2e14f;
+        EXPECT_EQ(difference(cut_by_calls(p, remove_triangle), cut_whole(p, cut_lanes::sse2)), "")
+            << "spike case " << k << ", seed " << seed;
+    }
+}
+
+TEST(WholeCut, FewerThanThreeCornersAndTheLastThree) {
+    std::vector<int> tri;
+    Vector poly[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    int corner[3] = {5, 6, 7};
+    EXPECT_EQ(cut_whole_polygon(poly, corner, 2, &tri), 2);
+    EXPECT_EQ(cut_whole_polygon(poly, corner, 0, &tri), 0);
+    EXPECT_TRUE(tri.empty());
+    EXPECT_EQ(cut_whole_polygon(poly, corner, 3, &tri), 0);
+    EXPECT_EQ(tri, (std::vector<int>{5, 6, 7}));
+}
+
+// cut_face (the command's and the library's road) on both sides of the size
+// where it changes to the whole cutter, with and without the fan.
+TEST(WholeCut, CutFaceGivesTheCallsTriangles) {
+    const std::uint64_t seed = geomtest::test_seed(0x5EED2808);
+    Rng rng(seed);
+    for (int n : {16, 17, 18, 19, 40, 150})
+        for (shape s : {shape::star, shape::grid, shape::thin})
+            for (bool fan : {false, true}) {
+                const std::vector<Vector> poly = polygon(rng, s, n);
+                const cut_result want = cut_by_calls(poly, remove_triangle);
+                std::vector<int> expected = want.tri;
+                for (std::size_t i = 1; fan && i + 1 < want.left_corner.size(); i++)
+                    expected.insert(expected.end(),
+                                    {want.left_corner[0], want.left_corner[i], want.left_corner[i + 1]});
+                std::vector<Vector> work = poly;
+                std::vector<int> corner = numbered(poly.size());
+                std::vector<int> got;
+                const int left = cut_face(work.data(), corner.data(), n, fan, &got);
+                EXPECT_EQ(left, static_cast<int>(want.left.size())) << shape_name(s) << " " << n;
+                EXPECT_EQ(got, expected) << shape_name(s) << " " << n << (fan ? " fan" : "");
+            }
+}
+
+// ---------------------------------------------------------------- the grid
+
+// Every corner that the far test does not prove outside a triangle is in
+// the grid's query, at the far test's decision points: corners on rays from
+// the ball's centre at just below and above its distance, and below its
+// least distance, for triangles of every size, far from the origin too.
+TEST(CornerGrid, QueryHoldsEveryCornerTheFarTestKeeps) {
+    const std::uint64_t seed = geomtest::test_seed(0x5EED2809);
+    Rng rng(seed);
+    const long rounds = geomtest::test_rounds(3000);
+    long kept = 0;
+    for (long k = 0; k < rounds; k++) {
+        const double size = std::pow(10.0, rng.uniform(-7, 4));
+        const double offset = std::pow(10.0, rng.uniform(-3, 13)) * (rng.coin() ? 1 : -1);
+        std::vector<Vector> pts;
+        // Background corners spread over a box, so that the grid has cells.
+        const double spread = size * std::pow(10.0, rng.uniform(0, 3));
+        for (int i = 0; i < 60; i++)
+            pts.push_back(Vector{static_cast<float>(offset + rng.uniform(-spread, spread)),
+                                 static_cast<float>(offset + rng.uniform(-spread, spread)),
+                                 static_cast<float>(rng.uniform(-spread, spread) * 1e-3)});
+        Vector t[3];
+        for (Vector& v : t)
+            v = Vector{static_cast<float>(offset + rng.uniform(-size, size)),
+                       static_cast<float>(offset + rng.uniform(-size, size)), 0.0f};
+        const geom::far_sphere ball = geom::far_ball(t);
+        const double limit = std::sqrt(std::max(ball.limit2, geom::far_min_dist2));
+        // Corners at the far distance along each axis and diagonal, just
+        // inside and outside it.
+        for (double f : {0.999999, 1.0, 1.000001, 0.5, 1e-3})
+            for (int dir = 0; dir < 8; dir++) {
+                const double ang = dir * two_pi / 8;
+                pts.push_back(Vector{static_cast<float>(ball.mx + f * limit * std::cos(ang)),
+                                     static_cast<float>(ball.my + f * limit * std::sin(ang)),
+                                     static_cast<float>(ball.mz)});
+            }
+        if (!geom::far_test_range(pts.data(), static_cast<int>(pts.size()))) continue;
+        geom::corner_grid g;
+        geom::grid_build(&g, pts.data(), static_cast<int>(pts.size()));
+        const double centre[3] = {ball.mx, ball.my, ball.mz};
+        const geom::grid_range q =
+            geom::grid_query(&g, centre[g.axis_u], centre[g.axis_w], geom::grid_radius(&ball));
+        for (std::size_t j = 0; j < pts.size(); j++) {
+            if (geom::is_far(&ball, &pts[j])) continue;
+            kept++;
+            const int cell = g.cell[j];
+            const int u = cell % g.cells_u, w = cell / g.cells_u;
+            EXPECT_TRUE(u >= q.u0 && u <= q.u1 && w >= q.w0 && w <= q.w1)
+                << "corner " << j << " of case " << k << " is near but not asked, seed " << seed;
+        }
+    }
+    EXPECT_GT(kept, rounds * 10);
+}
+
+// A corner that leaves the grid is no longer in any cell; the others stay.
+TEST(CornerGrid, RemovedCornersLeave) {
+    Rng rng(0x5EED280A);
+    std::vector<Vector> pts;
+    for (int i = 0; i < 200; i++)
+        pts.push_back(Vector{static_cast<float>(rng.uniform(0, 1)), static_cast<float>(rng.uniform(0, 1)), 0.0f});
+    geom::corner_grid g;
+    geom::grid_build(&g, pts.data(), 200);
+    std::vector<char> gone(200, 0);
+    for (int i = 0; i < 200; i += 3) {
+        geom::grid_remove(&g, i);
+        gone[i] = 1;
+    }
+    std::vector<int> seen(200, 0);
+    for (int c = 0; c < g.cells_u * g.cells_w; c++)
+        for (int k = 0; k < g.count[c]; k++) {
+            const int j = g.entry[g.start[c] + k];
+            seen[j]++;
+            EXPECT_EQ(g.cell[j], c);
+        }
+    for (int i = 0; i < 200; i++) EXPECT_EQ(seen[i], gone[i] ? 0 : 1) << "corner " << i;
+}
+
+}  // namespace
