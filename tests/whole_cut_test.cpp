@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -285,6 +286,53 @@ TEST(WholeCut, ExtremeCoordinates) {
         p[rng.range(0, static_cast<int>(p.size()) - 1)].z = 2e14f;
         EXPECT_EQ(difference(cut_by_calls(p, remove_triangle), cut_whole(p, cut_lanes::sse2)), "")
             << "spike case " << k << ", seed " << seed;
+    }
+}
+
+// The exact length over a ring, against the polygon's own loop on the same
+// corners in order, at points of every kind: centroids of candidates, the
+// corners themselves, points off the plane, and corners that are not finite.
+TEST(WholeCut, RingLengthIsThePolygonsBitForBit) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float pool[] = {0.0f, 1.0f, -1.0f, nan, inf, -inf, 1e38f, 1e-40f, 2.0f, 0.5f};
+    const std::uint64_t seed = geomtest::test_seed(0x5EED280C);
+    Rng rng(seed);
+    const long rounds = geomtest::test_rounds(400);
+    for (long k = 0; k < rounds; k++) {
+        std::vector<Vector> line;
+        if (k % 5 == 4) {
+            line.resize(rng.range(1, 9));
+            for (Vector& v : line) v = Vector{pool[rng.range(0, 9)], pool[rng.range(0, 9)], pool[rng.range(0, 9)]};
+        } else {
+            line = polygon(rng, static_cast<shape>(k % 7), rng.range(3, 120));
+        }
+        const int n = static_cast<int>(line.size());
+        // The ring's corners at shuffled places, linked in the line's order.
+        std::vector<int> place = numbered(n);
+        for (int i = n - 1; i > 0; i--) std::swap(place[i], place[rng.range(0, i)]);
+        std::vector<Vector> pts(n);
+        std::vector<int> next(n);
+        for (int i = 0; i < n; i++) {
+            pts[place[i]] = line[i];
+            next[place[i]] = place[(i + 1) % n];
+        }
+        for (int q = 0; q < 6; q++) {
+            Vector v = line[rng.range(0, n - 1)];
+            if (q >= 2) {
+                const Vector& a = line[rng.range(0, n - 1)];
+                const Vector& b = line[rng.range(0, n - 1)];
+                v = Vector{(v.x + a.x + b.x) * (1.0f / 3), (v.y + a.y + b.y) * (1.0f / 3),
+                           (v.z + a.z + b.z) * (1.0f / 3)};
+            }
+            if (q == 5) v.z += 0.25f;
+            const float want = poly_inside_length(line.data(), n, &v);
+            const float got = poly_inside_length_ring(pts.data(), next.data(), place[0], n, &v);
+            EXPECT_TRUE(std::bit_cast<std::uint32_t>(want) == std::bit_cast<std::uint32_t>(got) ||
+                        (want != want && got != got))
+                << "case " << k << " point " << q << ": " << want << " expected, " << got << " given, seed "
+                << seed;
+        }
     }
 }
 

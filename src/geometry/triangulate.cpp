@@ -31,6 +31,40 @@ float poly_inside_length(const Vector* poly, int polysize, const Vector* v) {
     return geom::mag(&sum);
 }
 
+float poly_inside_length_ring(const Vector* pts, const int* next, int head, int size, const Vector* v) {
+    Vector sum, v1, v2, cross, first;
+    geom::init(&sum, 0.0f, 0.0f, 0.0f);
+    if (size <= 0) return geom::mag(&sum);
+    // Each offset and its length are formed once: the same operations on the
+    // same operands as the polygon's own loop, which forms them twice.
+    geom::sub(&first, v, &pts[head]);
+    const float first_mag = geom::mag(&first);
+    geom::copy(&v1, &first);
+    float mag1 = first_mag;
+    int at = head;
+    for (int i = 0; i < size; i++) {
+        float mag2 = first_mag;
+        if (i + 1 < size) {
+            at = next[at];
+            geom::sub(&v2, v, &pts[at]);
+            mag2 = geom::mag(&v2);
+        } else {
+            geom::copy(&v2, &first);
+        }
+        geom::cross(&cross, &v1, &v2);
+        const float magcross = geom::mag(&cross);
+        if (magcross > 0.0f) {
+            const float recip = 1.0f / magcross;
+            geom::scale(&cross, recip);
+        }
+        geom::scale(&cross, geom::angle_given(&v1, &v2, mag1, mag2));
+        geom::add(&sum, &sum, &cross);
+        geom::copy(&v1, &v2);
+        mag1 = mag2;
+    }
+    return geom::mag(&sum);
+}
+
 int poly_inside_exact(const Vector* poly, int polysize, const Vector* v) {
     // The float length against the double pi: a length of exactly 3.1415927
     // (the float nearest pi, above it) counts as inside.

@@ -180,9 +180,10 @@ inline void cross(Vector* v1, const Vector* v2, const Vector* v3) {
     v1->z = difference_of_products(static_cast<double>(v2->x) * v3->y, static_cast<double>(v2->y) * v3->x);
 }
 
-inline float angle(const Vector* v1, const Vector* v2) {
-    const float mag1 = mag(v1);
-    const float mag2 = mag(v2);
+// The angle between v1 and v2 given their lengths mag(v1) and mag(v2): an
+// angle sum over a ring of edges finds each offset's length once and uses it
+// for both edges that meet there.
+inline float angle_given(const Vector* v1, const Vector* v2, float mag1, float mag2) {
     // Exact: no product of two floats underflows or overflows a double.
     const double prod = static_cast<double>(mag1) * mag2;
     float angle;
@@ -202,5 +203,7 @@ inline float angle(const Vector* v1, const Vector* v2) {
     }
     return angle;
 }
+
+inline float angle(const Vector* v1, const Vector* v2) { return angle_given(v1, v2, mag(v1), mag(v2)); }
 
 }  // namespace geom

@@ -52,7 +52,6 @@ struct ring {
     bool indexed;             // the corners are in grid
     corner_grid grid;
     std::vector<int> near;    // the corners a corner test asks about
-    std::vector<Vector> line; // the corners left in order, for the exact rules
 };
 
 // The corners the far test cannot prove outside the triangle of a, b, c
@@ -100,16 +99,21 @@ int corner_held(ring* r, const Vector* tri) {
 }
 
 // poly_inside of the polygon left at v.
+// Once the filter's allowance reaches pi it can answer neither "outside"
+// (its lower bound is not above 0) nor, for a point the outline winds round
+// once, "inside" (its upper bound is 2 pi or more): it is not asked.
 template <class L>
 bool centroid_inside(ring* r, const Vector* v) {
-    double a2;
-    const int d = filter_length2_ring<L>(r->poly, r->next.data(), r->head, r->size, v, &a2)
-                      ? filter_decide(r->size, a2)
-                      : -1;
-    if (d >= 0) return d > 0;
-    int j = r->head;
-    for (int i = 0; i < r->size; i++, j = r->next[j]) r->line[i] = r->poly[j];
-    return poly_inside_exact(r->line.data(), r->size, v) != 0;
+    if (filter_allowance(r->size) < pi_double) {
+        double a2;
+        const int d = filter_length2_ring<L>(r->poly, r->next.data(), r->head, r->size, v, &a2)
+                          ? filter_decide(r->size, a2)
+                          : -1;
+        if (d >= 0) return d > 0;
+    }
+    // The float length against the double pi, as poly_inside_exact compares.
+    return static_cast<double>(poly_inside_length_ring(r->poly, r->next.data(), r->head, r->size, v)) >
+           pi_double;
 }
 
 template <class L>
@@ -126,7 +130,6 @@ int cut_ring(Vector* poly, int* corner, int n, std::vector<int>* tri) {
     r.far_ok = far_test_range(poly, n);
     r.indexed = r.far_ok && n >= grid_least_corners;
     if (r.indexed) grid_build(&r.grid, poly, n);
-    r.line.resize(n);
     tri->reserve(tri->size() + 3 * static_cast<std::size_t>(n - 2));
 
     while (r.size > 3) {
