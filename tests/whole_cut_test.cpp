@@ -336,6 +336,40 @@ TEST(WholeCut, RingLengthIsThePolygonsBitForBit) {
     }
 }
 
+// What the whole cutter keeps of a centroid found outside rests on this: the
+// float sum of the exact terms is within 1.01 u n Theta of their real sum
+// (u = 2^-24, Theta the sum of the terms' lengths), which the double sums
+// stand for. Measured here on polygons whose partial sums run long.
+TEST(WholeCut, RingSumsBoundTheFloatLength) {
+    const std::uint64_t seed = geomtest::test_seed(0x5EED280D);
+    Rng rng(seed);
+    double worst = 0.0;
+    const long rounds = geomtest::test_rounds(60);
+    for (long k = 0; k < rounds; k++) {
+        const std::vector<Vector> line = polygon(rng, k % 2 ? shape::spiral : shape::star, rng.range(50, 3000));
+        const int n = static_cast<int>(line.size());
+        std::vector<int> next(n);
+        for (int i = 0; i < n; i++) next[i] = (i + 1) % n;
+        for (int q = 0; q < 4; q++) {
+            const int i = rng.range(0, n - 1);
+            const Vector& a = line[i];
+            const Vector& b = line[(i + 1) % n];
+            const Vector& c = line[(i + 2) % n];
+            Vector v{(a.x + b.x + c.x) * (1.0f / 3), (a.y + b.y + c.y) * (1.0f / 3), (a.z + b.z + c.z) * (1.0f / 3)};
+            ring_sums sums;
+            const float len = poly_inside_length_ring(line.data(), next.data(), 0, n, &v, &sums);
+            ASSERT_TRUE(sums.finite);
+            const double t = std::sqrt(sums.x * sums.x + sums.y * sums.y + sums.z * sums.z);
+            const double bound = 1.01 * 0x1p-24 * n * sums.lengths * 1.0001 + 1.2e-7 * t;
+            EXPECT_LE(std::fabs(len - t), bound) << "case " << k << ", seed " << seed;
+            worst = std::max(worst, std::fabs(len - t) / bound);
+        }
+    }
+    // Not so loose that it proves nothing about the sums: the float length is
+    // seen to stray by a part of the bound.
+    EXPECT_GT(worst, 1e-4);
+}
+
 TEST(WholeCut, FewerThanThreeCornersAndTheLastThree) {
     std::vector<int> tri;
     Vector poly[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};

@@ -2,6 +2,8 @@
 
 #include "geometry/triangulate.h"
 
+#include <cmath>
+
 #include "geometry/ear_cut.h"
 #include "geometry/ear_cut_avx2.h"
 #include "geometry/filter_lanes.h"
@@ -11,57 +13,56 @@
 // ---------------------------------------------------------------- exact rules
 
 float poly_inside_length(const Vector* poly, int polysize, const Vector* v) {
-    Vector sum, v1, v2, cross;
-    float magcross;
+    Vector sum, v1, v2, term;
     geom::init(&sum, 0.0f, 0.0f, 0.0f);
     for (int i = 0; i < polysize; i++) {
         geom::sub(&v1, v, &poly[i]);
         geom::sub(&v2, v, &poly[(i + 1) % polysize]);
-        geom::cross(&cross, &v1, &v2);
-        magcross = geom::mag(&cross);
-        if (magcross > 0.0f) {
-            // The reciprocal with 64 bits rounded to float is the float
-            // reciprocal: 64 >= 2 * 24 + 2.
-            const float recip = 1.0f / magcross;
-            geom::scale(&cross, recip);
-        }
-        geom::scale(&cross, geom::angle(&v1, &v2));
-        geom::add(&sum, &sum, &cross);
+        geom::angle_term(&term, &v1, &v2, geom::mag(&v1), geom::mag(&v2));
+        geom::add(&sum, &sum, &term);
     }
     return geom::mag(&sum);
 }
 
-float poly_inside_length_ring(const Vector* pts, const int* next, int head, int size, const Vector* v) {
-    Vector sum, v1, v2, cross, first;
+float poly_inside_length_ring(const Vector* pts, const int* next, int head, int size, const Vector* v,
+                              ring_sums* sums) {
+    Vector sum, v1, v2, term, first;
     geom::init(&sum, 0.0f, 0.0f, 0.0f);
-    if (size <= 0) return geom::mag(&sum);
-    // Each offset and its length are formed once: the same operations on the
-    // same operands as the polygon's own loop, which forms them twice.
-    geom::sub(&first, v, &pts[head]);
-    const float first_mag = geom::mag(&first);
-    geom::copy(&v1, &first);
-    float mag1 = first_mag;
-    int at = head;
-    for (int i = 0; i < size; i++) {
-        float mag2 = first_mag;
-        if (i + 1 < size) {
-            at = next[at];
-            geom::sub(&v2, v, &pts[at]);
-            mag2 = geom::mag(&v2);
-        } else {
-            geom::copy(&v2, &first);
+    double tx = 0.0, ty = 0.0, tz = 0.0, lengths = 0.0;
+    bool finite = true;
+    if (size > 0) {
+        // Each offset and its length are formed once: the same operations
+        // on the same operands as the polygon's own loop, which forms them
+        // twice.
+        geom::sub(&first, v, &pts[head]);
+        const float first_mag = geom::mag(&first);
+        geom::copy(&v1, &first);
+        float mag1 = first_mag;
+        int at = head;
+        for (int i = 0; i < size; i++) {
+            float mag2 = first_mag;
+            if (i + 1 < size) {
+                at = next[at];
+                geom::sub(&v2, v, &pts[at]);
+                mag2 = geom::mag(&v2);
+            } else {
+                geom::copy(&v2, &first);
+            }
+            geom::angle_term(&term, &v1, &v2, mag1, mag2);
+            geom::add(&sum, &sum, &term);
+            if (sums) {
+                const double x = term.x, y = term.y, z = term.z;
+                tx += x;
+                ty += y;
+                tz += z;
+                lengths += std::sqrt(geom::product(x, x) + geom::product(y, y) + geom::product(z, z));
+                finite = finite && std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
+            }
+            geom::copy(&v1, &v2);
+            mag1 = mag2;
         }
-        geom::cross(&cross, &v1, &v2);
-        const float magcross = geom::mag(&cross);
-        if (magcross > 0.0f) {
-            const float recip = 1.0f / magcross;
-            geom::scale(&cross, recip);
-        }
-        geom::scale(&cross, geom::angle_given(&v1, &v2, mag1, mag2));
-        geom::add(&sum, &sum, &cross);
-        geom::copy(&v1, &v2);
-        mag1 = mag2;
     }
+    if (sums) *sums = ring_sums{tx, ty, tz, lengths, finite};
     return geom::mag(&sum);
 }
 

@@ -206,4 +206,19 @@ inline float angle_given(const Vector* v1, const Vector* v2, float mag1, float m
 
 inline float angle(const Vector* v1, const Vector* v2) { return angle_given(v1, v2, mag(v1), mag(v2)); }
 
+// The angle sum's term of the edge whose ends are at offsets v1 and v2 from
+// the point, with the offsets' lengths given: their cross product, scaled to
+// unit length where it is not zero, then by the angle between them.
+inline void angle_term(Vector* term, const Vector* v1, const Vector* v2, float mag1, float mag2) {
+    cross(term, v1, v2);
+    const float magcross = mag(term);
+    if (magcross > 0.0f) {
+        // The reciprocal with 64 bits rounded to float is the float
+        // reciprocal: 64 >= 2 * 24 + 2.
+        const float recip = 1.0f / magcross;
+        scale(term, recip);
+    }
+    scale(term, angle_given(v1, v2, mag1, mag2));
+}
+
 }  // namespace geom

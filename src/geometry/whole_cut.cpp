@@ -19,10 +19,15 @@
 //   still neighbours: cuts only take corners away.
 // A cut changes the neighbours of two corners only (those beside the middle
 // corner taken), so only the candidates centred on them are asked again.
-// The centroid's question depends on the whole polygon left and is asked
-// anew every time.
+// The centroid's question depends on the whole polygon left. Where the
+// exact rules found a centroid outside, what they found is kept and brought
+// up to date cut by cut, and the question is asked anew only where that
+// cannot prove the answer (see centroid_memory).
 
 #include "geometry/whole_cut.h"
+
+#include <algorithm>
+#include <cmath>
 
 #include "geometry/corner_grid.h"
 #include "geometry/filter_lanes.h"
@@ -41,6 +46,42 @@ constexpr int grid_least_corners = 48;
 constexpr int corners_unknown = -2;
 constexpr int corners_clear = -1;  // else the number of a corner it holds
 
+// A candidate's centroid v that the exact rules found outside the polygon
+// left, and what their terms added up to, kept while the candidate's three
+// corners stay neighbours.
+//
+// Why it can answer "outside" again after cuts. The exact rules add the
+// float terms t_i of the polygon's edges in float, from its first corner,
+// and compare the float length of that sum F with pi. Each term depends on v
+// and its edge's two corners only, so a cut of (a, b, c) takes the terms of
+// a-b and b-c out of the set and puts that of a-c in; every other term stays
+// the same float vector, whichever corner comes first. So with T the real
+// sum of the terms of the polygon left, kept here as (x, y, z) by adding and
+// taking away terms in double, and Theta the sum of their lengths:
+// - Each float addition rounds each component of F_{k-1} + t_k with a
+//   relative error of at most u = 2^-24, so the vector with at most u times
+//   its length (plus 2^-150 a component below the normal range); the
+//   partial sums are no longer than Theta (1 + n u). Over n edges, with
+//   n u < 0.01 (n below 160,000), |F - T| <= 1.01 u n Theta + n 2^-148.
+// - The double sums here err by at most 2^-52 of the largest value they
+//   have held, per operation: with ops operations and Theta never above
+//   theta_max, by ops 2^-50 (theta_max + 4) in each of T and Theta.
+// - The length of F is formed with 64 bits and rounded to double and then
+//   to float: at most 1.2e-7 relative above |F|.
+// So when (|T| + slack + 1.01 u n (Theta + slack) + n 2^-148) (1 + 1.2e-7)
+// is below the double pi, the exact length is not above pi: outside.
+struct centroid_memory {
+    double x, y, z;         // T
+    double lengths;         // Theta
+    double lengths_max;     // theta_max
+    double ops;             // the double operations behind them
+    std::size_t cuts_seen;  // the entries of the ring's log taken into them
+    bool valid;
+};
+
+// Above this many corners the memory is not used: its bound needs n u < 0.01.
+constexpr int memory_most_corners = 160000;
+
 struct ring {
     Vector* poly;
     int size;                 // corners left
@@ -52,6 +93,8 @@ struct ring {
     bool indexed;             // the corners are in grid
     corner_grid grid;
     std::vector<int> near;    // the corners a corner test asks about
+    std::vector<centroid_memory> outside;  // by a candidate's middle corner
+    std::vector<int> log;     // every cut's a, b and c, in order
 };
 
 // The corners the far test cannot prove outside the triangle of a, b, c
@@ -99,11 +142,55 @@ int corner_held(ring* r, const Vector* tri) {
 }
 
 // poly_inside of the polygon left at v.
+// The exact term of the edge from corner p to corner q seen from v, its
+// length added to *lengths with the sign given; false when it is not finite.
+bool add_term(const ring* r, const Vector* v, int p, int q, double sign, centroid_memory* m) {
+    Vector op, oq, t;
+    sub(&op, v, &r->poly[p]);
+    sub(&oq, v, &r->poly[q]);
+    angle_term(&t, &op, &oq, mag(&op), mag(&oq));
+    const double x = t.x, y = t.y, z = t.z;
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return false;
+    m->x += sign * x;
+    m->y += sign * y;
+    m->z += sign * z;
+    m->lengths += sign * std::sqrt(product(x, x) + product(y, y) + product(z, z));
+    m->lengths_max = std::max(m->lengths_max, m->lengths);
+    m->ops += 5.0;
+    return true;
+}
+
+// The cuts since the memory was last brought up to date, taken into it; false
+// (and the memory dropped) where a term is not finite.
+bool bring_up_to_date(ring* r, const Vector* v, centroid_memory* m) {
+    for (std::size_t k = m->cuts_seen; k < r->log.size(); k += 3) {
+        const int a = r->log[k], b = r->log[k + 1], c = r->log[k + 2];
+        if (!add_term(r, v, a, c, 1.0, m) || !add_term(r, v, a, b, -1.0, m) || !add_term(r, v, b, c, -1.0, m)) {
+            m->valid = false;
+            return false;
+        }
+    }
+    m->cuts_seen = r->log.size();
+    return true;
+}
+
+// Whether the memory proves the centroid outside the polygon left.
+bool proved_outside(const ring* r, const centroid_memory* m) {
+    const double u = 0x1p-24;
+    const double n = r->size;
+    const double slack = m->ops * 0x1p-50 * (m->lengths_max + 4.0);
+    const double t = std::sqrt(product(m->x, m->x) + product(m->y, m->y) + product(m->z, m->z));
+    const double bound = t + slack + product(1.01 * u * n, m->lengths + slack) + n * 0x1p-148;
+    return product(bound, 1.0 + 1.2e-7) < pi_double;
+}
+
 // Once the filter's allowance reaches pi it can answer neither "outside"
 // (its lower bound is not above 0) nor, for a point the outline winds round
 // once, "inside" (its upper bound is 2 pi or more): it is not asked.
+// Where the exact rules answer "outside", what they found goes into *m.
 template <class L>
-bool centroid_inside(ring* r, const Vector* v) {
+bool centroid_inside(ring* r, const Vector* v, centroid_memory* m) {
+    m->valid = false;
     if (filter_allowance(r->size) < pi_double) {
         double a2;
         const int d = filter_length2_ring<L>(r->poly, r->next.data(), r->head, r->size, v, &a2)
@@ -111,9 +198,26 @@ bool centroid_inside(ring* r, const Vector* v) {
                           : -1;
         if (d >= 0) return d > 0;
     }
+    ring_sums sums;
     // The float length against the double pi, as poly_inside_exact compares.
-    return static_cast<double>(poly_inside_length_ring(r->poly, r->next.data(), r->head, r->size, v)) >
-           pi_double;
+    const bool inside =
+        static_cast<double>(poly_inside_length_ring(r->poly, r->next.data(), r->head, r->size, v, &sums)) >
+        pi_double;
+    if (!inside && sums.finite && r->size <= memory_most_corners)
+        *m = centroid_memory{sums.x, sums.y, sums.z, sums.lengths, sums.lengths, 4.0 * r->size, r->log.size(), true};
+    return inside;
+}
+
+// poly_inside of the polygon left at the candidate's centroid v, by its
+// memory where that proves "outside" at less cost than the question.
+template <class L>
+bool centroid_inside_kept(ring* r, const Vector* v, centroid_memory* m) {
+    // A cut costs three terms and three offsets' lengths to take in, about
+    // four terms; the question costs one a corner.
+    if (m->valid && 4 * (r->log.size() - m->cuts_seen) / 3 < static_cast<std::size_t>(r->size) &&
+        bring_up_to_date(r, v, m) && proved_outside(r, m))
+        return false;
+    return centroid_inside<L>(r, v, m);
 }
 
 template <class L>
@@ -127,6 +231,7 @@ int cut_ring(Vector* poly, int* corner, int n, std::vector<int>* tri) {
     for (int i = 0; i < n; i++) r.next[i] = i + 1 < n ? i + 1 : 0;
     r.alive.assign(n, 1);
     r.known.assign(n, corners_unknown);
+    r.outside.assign(n, centroid_memory{});
     r.far_ok = far_test_range(poly, n);
     r.indexed = r.far_ok && n >= grid_least_corners;
     if (r.indexed) grid_build(&r.grid, poly, n);
@@ -157,7 +262,7 @@ int cut_ring(Vector* poly, int* corner, int n, std::vector<int>* tri) {
             add(&center, &center, &t[1]);
             add(&center, &center, &t[2]);
             scale(&center, one_third);
-            if (!centroid_inside<L>(&r, &center)) continue;
+            if (!centroid_inside_kept<L>(&r, &center, &r.outside[b])) continue;
 
             tri->insert(tri->end(), {corner[a], corner[b], corner[c]});
             r.next[a] = c;
@@ -166,6 +271,9 @@ int cut_ring(Vector* poly, int* corner, int n, std::vector<int>* tri) {
             if (b == r.head) r.head = c;
             r.known[a] = corners_unknown;
             r.known[c] = corners_unknown;
+            r.outside[a].valid = false;
+            r.outside[c].valid = false;
+            r.log.insert(r.log.end(), {a, b, c});
             r.size--;
             cut = true;
             break;
