@@ -3,9 +3,11 @@
 // from the C library; tools/acos_check.cpp covers every input against MPFR.
 
 #include "geometry/acos_float.h"
+#include "geometry/vector_inline.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -196,3 +198,18 @@ TEST(AcosFloat, MatchesGlibcDoubleArcCosine) {
 #endif
 
 }  // namespace
+
+// The table of the cosines nearest 1 gives acos_float's bits for every float
+// from below its first entry up to 1, where the lookup takes over from the
+// function.
+TEST(AcosFloat, NearOneTableGivesTheSameBits) {
+    const float* table = acos_near_one_table();
+    int looked_up = 0;
+    for (float c = 0.99f; c < 1.0f; c = std::nextafter(c, 2.0f)) {
+        const float want = acos_float(c);
+        const float got = geom::acos_looked_up(c, table);
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(want), std::bit_cast<std::uint32_t>(got)) << "at " << c;
+        looked_up += c >= 1.0f - acos_near_one_count * 0x1p-24f;
+    }
+    EXPECT_EQ(looked_up, acos_near_one_count);
+}

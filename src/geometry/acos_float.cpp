@@ -45,6 +45,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "geometry/acos_table.h"
 
@@ -239,4 +240,14 @@ float acos_float(float c) {
 float acos_float_careful(float c) {
     if (!inside(c)) return outside(c);
     return careful(c);
+}
+
+const float* acos_near_one_table() {
+    static const std::vector<float> table = [] {
+        std::vector<float> t(acos_near_one_count + 1);
+        for (int k = 0; k <= acos_near_one_count; k++)
+            t[k] = acos_float(1.0f - static_cast<float>(k) * 0x1p-24f);
+        return t;
+    }();
+    return table.data();
 }

@@ -23,3 +23,11 @@ float acos_float(float c);
 // slower; it is exposed so the check and the tests can reach it on inputs the
 // fast estimate settles by itself. Same behaviour outside (-1, 1).
 float acos_float_careful(float c);
+
+// acos_float at the cosines nearest 1, for the angle sums of large polygons,
+// where most edges are seen under small angles: entry k is acos_float of
+// 1 - k 2^-24, for k from 0 to acos_near_one_count, the floats of
+// [1 - 2^-8, 1] (their spacing there is 2^-24). Made on first use, by
+// acos_float itself, so every entry is its result.
+inline constexpr int acos_near_one_count = 1 << 16;
+const float* acos_near_one_table();

@@ -34,6 +34,9 @@ float poly_inside_length_ring(const Vector* pts, const int* next, int head, int 
         // Each offset and its length are formed once: the same operations
         // on the same operands as the polygon's own loop, which forms them
         // twice.
+        // The table costs about a millisecond to make, once: worth it only
+        // where many edges are asked about.
+        const float* near_one = size >= 512 ? acos_near_one_table() : nullptr;
         geom::sub(&first, v, &pts[head]);
         const float first_mag = geom::mag(&first);
         geom::copy(&v1, &first);
@@ -48,7 +51,7 @@ float poly_inside_length_ring(const Vector* pts, const int* next, int head, int 
             } else {
                 geom::copy(&v2, &first);
             }
-            geom::angle_term(&term, &v1, &v2, mag1, mag2);
+            geom::angle_term(&term, &v1, &v2, mag1, mag2, near_one);
             geom::add(&sum, &sum, &term);
             if (sums) {
                 const double x = term.x, y = term.y, z = term.z;

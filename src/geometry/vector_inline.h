@@ -183,7 +183,20 @@ inline void cross(Vector* v1, const Vector* v2, const Vector* v3) {
 // The angle between v1 and v2 given their lengths mag(v1) and mag(v2): an
 // angle sum over a ring of edges finds each offset's length once and uses it
 // for both edges that meet there.
-inline float angle_given(const Vector* v1, const Vector* v2, float mag1, float mag2) {
+// acos_float of c in (-1, 1), from near_one (acos_near_one_table()) where c
+// is near enough 1 and the table is given.
+inline float acos_looked_up(float c, const float* near_one) {
+    if (near_one && c >= 1.0f - acos_near_one_count * 0x1p-24f)
+        // 1 - c is exact (the two are within a factor of 2) and a multiple
+        // of 2^-24 no larger than 2^-8.
+        return near_one[static_cast<int>((1.0f - c) * 0x1p24f)];
+    return acos_float(c);
+}
+
+// With near_one (acos_near_one_table()), the arc cosines of the cosines
+// nearest 1 are looked up there: the same values.
+inline float angle_given(const Vector* v1, const Vector* v2, float mag1, float mag2,
+                         const float* near_one = nullptr) {
     // Exact: no product of two floats underflows or overflows a double.
     const double prod = static_cast<double>(mag1) * mag2;
     float angle;
@@ -198,7 +211,7 @@ inline float angle_given(const Vector* v1, const Vector* v2, float mag1, float m
         } else if (cos_theta != cos_theta) {
             angle = cos_theta;  // NaN stays NaN
         } else {
-            angle = acos_float(cos_theta);
+            angle = acos_looked_up(cos_theta, near_one);
         }
     }
     return angle;
@@ -209,7 +222,8 @@ inline float angle(const Vector* v1, const Vector* v2) { return angle_given(v1, 
 // The angle sum's term of the edge whose ends are at offsets v1 and v2 from
 // the point, with the offsets' lengths given: their cross product, scaled to
 // unit length where it is not zero, then by the angle between them.
-inline void angle_term(Vector* term, const Vector* v1, const Vector* v2, float mag1, float mag2) {
+inline void angle_term(Vector* term, const Vector* v1, const Vector* v2, float mag1, float mag2,
+                       const float* near_one = nullptr) {
     cross(term, v1, v2);
     const float magcross = mag(term);
     if (magcross > 0.0f) {
@@ -218,7 +232,7 @@ inline void angle_term(Vector* term, const Vector* v1, const Vector* v2, float m
         const float recip = 1.0f / magcross;
         scale(term, recip);
     }
-    scale(term, angle_given(v1, v2, mag1, mag2));
+    scale(term, angle_given(v1, v2, mag1, mag2, near_one));
 }
 
 }  // namespace geom

@@ -148,7 +148,7 @@ bool add_term(const ring* r, const Vector* v, int p, int q, double sign, centroi
     Vector op, oq, t;
     sub(&op, v, &r->poly[p]);
     sub(&oq, v, &r->poly[q]);
-    angle_term(&t, &op, &oq, mag(&op), mag(&oq));
+    angle_term(&t, &op, &oq, mag(&op), mag(&oq), r->size >= 512 ? acos_near_one_table() : nullptr);
     const double x = t.x, y = t.y, z = t.z;
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return false;
     m->x += sign * x;
