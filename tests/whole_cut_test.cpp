@@ -458,6 +458,66 @@ TEST(CornerGrid, QueryHoldsEveryCornerTheFarTestKeeps) {
     EXPECT_GT(kept, rounds * 10);
 }
 
+// A corner beyond a triangle's reach is outside it by the exact rules, at
+// the reach's edge, for triangles seen face on from there (where the bound
+// is nearest the truth), thin and degenerate ones, and triangles far from
+// the origin. A corner at half the distance is seen inside some of them, so
+// the corners asked about lie where the answer can change.
+TEST(CornerGrid, ReachLeavesOutOnlyCornersOutside) {
+    const std::uint64_t seed = geomtest::test_seed(0x5EED280E);
+    Rng rng(seed);
+    const long rounds = geomtest::test_rounds(3000);
+    long asked = 0, inside_nearer = 0;
+    for (long k = 0; k < rounds; k++) {
+        const double offset = std::pow(10.0, rng.uniform(-3, 6)) * (rng.coin() ? 1 : -1);
+        const double size = std::max(std::pow(10.0, rng.uniform(-4, 3)), std::fabs(offset) * 1e-4);
+        // The background spreads over x and y: the grid's axes u = x, w = y.
+        std::vector<Vector> pts;
+        for (int i = 0; i < 40; i++)
+            pts.push_back(Vector{static_cast<float>(offset + rng.uniform(-100, 100) * size),
+                                 static_cast<float>(offset + rng.uniform(-100, 100) * size),
+                                 static_cast<float>(rng.uniform(-1, 1) * size)});
+        // A triangle in the plane x = offset (face on to the u axis), or in
+        // the plane z = 0; thin or degenerate now and then.
+        const bool face_on = rng.coin();
+        const double thin = k % 3 == 0 ? std::pow(10.0, rng.uniform(-6, -1)) : k % 7 == 1 ? 0.0 : 1.0;
+        Vector t[3];
+        for (int i = 0; i < 3; i++) {
+            const double a = rng.uniform(-size, size), b = rng.uniform(-size, size) * thin;
+            t[i] = face_on ? Vector{static_cast<float>(offset), static_cast<float>(offset + a), static_cast<float>(b)}
+                           : Vector{static_cast<float>(offset + a), static_cast<float>(offset + b), 0.0f};
+        }
+        pts.insert(pts.end(), t, t + 3);
+        geom::corner_grid g;
+        geom::grid_build(&g, pts.data(), static_cast<int>(pts.size()));
+        ASSERT_EQ(g.axis_u, 0);
+        ASSERT_EQ(g.axis_w, 1);
+        geom::triangle_reach reach;
+        if (!geom::triangle_reach_of(&g, t, &reach)) continue;
+        const float cy = (t[0].y + t[1].y + t[2].y) * (1.0f / 3), cz = (t[0].z + t[1].z + t[2].z) * (1.0f / 3);
+        const float cx = (t[0].x + t[1].x + t[2].x) * (1.0f / 3);
+        const float hi = std::max(t[0].x, std::max(t[1].x, t[2].x));
+        const float lo = std::min(t[0].x, std::min(t[1].x, t[2].x));
+        const float beyond_hi = std::nextafter(static_cast<float>(reach.hi_u), INFINITY);
+        const float beyond_lo = std::nextafter(static_cast<float>(reach.lo_u), -INFINITY);
+        const float beyond_w = std::nextafter(static_cast<float>(reach.hi_w), INFINITY);
+        const Vector corners[] = {{beyond_hi, cy, cz},
+                                  {beyond_lo, cy, cz},
+                                  {cx, beyond_w, cz},
+                                  {beyond_hi, static_cast<float>(reach.lo_w), cz},
+                                  {beyond_lo, cy, static_cast<float>(cz + rng.uniform(-size, size))}};
+        for (const Vector& p : corners) {
+            asked++;
+            EXPECT_EQ(poly_inside_exact(t, 3, &p), 0) << "case " << k << ", seed " << seed;
+        }
+        const Vector nearer{static_cast<float>(hi + 0.5 * (reach.hi_u - hi)), cy, cz};
+        const Vector nearer_lo{static_cast<float>(lo - 0.5 * (lo - reach.lo_u)), cy, cz};
+        inside_nearer += poly_inside_exact(t, 3, &nearer) + poly_inside_exact(t, 3, &nearer_lo);
+    }
+    EXPECT_GT(asked, rounds);
+    EXPECT_GT(inside_nearer, rounds / 20);
+}
+
 // A corner that leaves the grid is no longer in any cell; the others stay.
 TEST(CornerGrid, RemovedCornersLeave) {
     Rng rng(0x5EED280A);

@@ -104,7 +104,10 @@ void corners_near(ring* r, const far_sphere* ball, int a, int b, int c) {
     if (r->indexed) {
         const corner_grid* g = &r->grid;
         const double centre[3] = {ball->mx, ball->my, ball->mz};
-        const grid_range q = grid_query(g, centre[g->axis_u], centre[g->axis_w], grid_radius(ball));
+        grid_range q = grid_query(g, centre[g->axis_u], centre[g->axis_w], grid_radius(ball));
+        const Vector tri[3] = {r->poly[a], r->poly[b], r->poly[c]};
+        triangle_reach reach;
+        if (triangle_reach_of(g, tri, &reach)) q = grid_narrow(g, q, &reach);
         for (int w = q.w0; w <= q.w1; w++)
             for (int u = q.u0; u <= q.u1; u++) {
                 const int cell = w * g->cells_u + u;
