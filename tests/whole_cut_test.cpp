@@ -16,9 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "geometry/acos_float.h"
 #include "geometry/corner_grid.h"
 #include "geometry/face_cut.h"
 #include "geometry/inside_filter.h"
+#include "geometry/ring_sum.h"
 #include "geometry/triangulate.h"
 #include "geometry/whole_cut.h"
 #include "geometry_test_support.h"
@@ -327,7 +329,7 @@ TEST(WholeCut, RingLengthIsThePolygonsBitForBit) {
             }
             if (q == 5) v.z += 0.25f;
             const float want = poly_inside_length(line.data(), n, &v);
-            const float got = poly_inside_length_ring(pts.data(), next.data(), place[0], n, &v);
+            const float got = poly_inside_length_ring(pts.data(), next.data(), place[0], n, &v, n >= 20 ? acos_near_one_table() : nullptr);
             EXPECT_TRUE(std::bit_cast<std::uint32_t>(want) == std::bit_cast<std::uint32_t>(got) ||
                         (want != want && got != got))
                 << "case " << k << " point " << q << ": " << want << " expected, " << got << " given, seed "
@@ -357,10 +359,10 @@ TEST(WholeCut, RingSumsBoundTheFloatLength) {
             const Vector& c = line[(i + 2) % n];
             Vector v{(a.x + b.x + c.x) * (1.0f / 3), (a.y + b.y + c.y) * (1.0f / 3), (a.z + b.z + c.z) * (1.0f / 3)};
             ring_sums sums;
-            const float len = poly_inside_length_ring(line.data(), next.data(), 0, n, &v, &sums);
+            const float len = poly_inside_length_ring(line.data(), next.data(), 0, n, &v, nullptr, &sums);
             ASSERT_TRUE(sums.finite);
             const double t = std::sqrt(sums.x * sums.x + sums.y * sums.y + sums.z * sums.z);
-            const double bound = 1.01 * 0x1p-24 * n * sums.lengths * 1.0001 + 1.2e-7 * t;
+            const double bound = float_sum_bound(n, sums.lengths * 1.0001) + 1.2e-7 * t;
             EXPECT_LE(std::fabs(len - t), bound) << "case " << k << ", seed " << seed;
             worst = std::max(worst, std::fabs(len - t) / bound);
         }
@@ -368,6 +370,49 @@ TEST(WholeCut, RingSumsBoundTheFloatLength) {
     // Not so loose that it proves nothing about the sums: the float length is
     // seen to stray by a part of the bound.
     EXPECT_GT(worst, 1e-4);
+}
+
+// The sharp sum answers only what the exact rules answer, and lies within
+// its bound of their length, on polygons of every kind and at points of
+// every kind; it decides nearly every centroid, and its bound is not so
+// loose that it proves nothing.
+TEST(WholeCut, SharpSumProvesOnlyTheExactAnswer) {
+    const std::uint64_t seed = geomtest::test_seed(0x5EED280F);
+    Rng rng(seed);
+    const long rounds = geomtest::test_rounds(300);
+    long asked = 0, decided = 0;
+    double worst = 0.0;
+    for (long k = 0; k < rounds; k++) {
+        const std::vector<Vector> line = polygon(rng, static_cast<shape>(k % 7), rng.range(4, k % 10 ? 300 : 3000));
+        const int n = static_cast<int>(line.size());
+        std::vector<int> next(n);
+        for (int i = 0; i < n; i++) next[i] = (i + 1) % n;
+        for (int q = 0; q < 5; q++) {
+            const int i = rng.range(0, n - 1);
+            const Vector& a = line[i];
+            const Vector& b = line[(i + 1) % n];
+            const Vector& c = line[(i + 2) % n];
+            Vector v{(a.x + b.x + c.x) * (1.0f / 3), (a.y + b.y + c.y) * (1.0f / 3), (a.z + b.z + c.z) * (1.0f / 3)};
+            if (q == 3) v = line[rng.range(0, n - 1)];
+            if (q == 4) v.z += static_cast<float>(rng.uniform(-0.1, 0.1) * (std::fabs(a.x - c.x) + std::fabs(a.y - c.y)));
+            sharp_sum sharp;
+            if (!sharp_ring_sum(line.data(), next.data(), 0, n, &v, acos_near_one_table(), &sharp)) continue;
+            asked++;
+            const float len = poly_inside_length(line.data(), n, &v);
+            const int want = static_cast<double>(len) > geom::pi_double ? 1 : 0;
+            const int got = sharp_answer(n, &sharp);
+            if (got >= 0) {
+                decided++;
+                EXPECT_EQ(got, want) << "case " << k << " point " << q << ", seed " << seed;
+            }
+            const double t = std::sqrt(sharp.x * sharp.x + sharp.y * sharp.y + sharp.z * sharp.z);
+            const double bound = sharp.error + float_sum_bound(n, sharp.lengths) + 1.2e-7 * (t + 1.0);
+            EXPECT_LE(std::fabs(len - t), bound) << "case " << k << " point " << q << ", seed " << seed;
+            worst = std::max(worst, std::fabs(len - t) / bound);
+        }
+    }
+    EXPECT_GT(decided, asked * 9 / 10);
+    EXPECT_GT(worst, 1e-3);
 }
 
 TEST(WholeCut, FewerThanThreeCornersAndTheLastThree) {

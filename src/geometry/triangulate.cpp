@@ -2,8 +2,6 @@
 
 #include "geometry/triangulate.h"
 
-#include <cmath>
-
 #include "geometry/ear_cut.h"
 #include "geometry/ear_cut_avx2.h"
 #include "geometry/filter_lanes.h"
@@ -21,51 +19,6 @@ float poly_inside_length(const Vector* poly, int polysize, const Vector* v) {
         geom::angle_term(&term, &v1, &v2, geom::mag(&v1), geom::mag(&v2));
         geom::add(&sum, &sum, &term);
     }
-    return geom::mag(&sum);
-}
-
-float poly_inside_length_ring(const Vector* pts, const int* next, int head, int size, const Vector* v,
-                              ring_sums* sums) {
-    Vector sum, v1, v2, term, first;
-    geom::init(&sum, 0.0f, 0.0f, 0.0f);
-    double tx = 0.0, ty = 0.0, tz = 0.0, lengths = 0.0;
-    bool finite = true;
-    if (size > 0) {
-        // Each offset and its length are formed once: the same operations
-        // on the same operands as the polygon's own loop, which forms them
-        // twice.
-        // The table costs about a millisecond to make, once: worth it only
-        // where many edges are asked about.
-        const float* near_one = size >= 512 ? acos_near_one_table() : nullptr;
-        geom::sub(&first, v, &pts[head]);
-        const float first_mag = geom::mag(&first);
-        geom::copy(&v1, &first);
-        float mag1 = first_mag;
-        int at = head;
-        for (int i = 0; i < size; i++) {
-            float mag2 = first_mag;
-            if (i + 1 < size) {
-                at = next[at];
-                geom::sub(&v2, v, &pts[at]);
-                mag2 = geom::mag(&v2);
-            } else {
-                geom::copy(&v2, &first);
-            }
-            geom::angle_term(&term, &v1, &v2, mag1, mag2, near_one);
-            geom::add(&sum, &sum, &term);
-            if (sums) {
-                const double x = term.x, y = term.y, z = term.z;
-                tx += x;
-                ty += y;
-                tz += z;
-                lengths += std::sqrt(geom::product(x, x) + geom::product(y, y) + geom::product(z, z));
-                finite = finite && std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
-            }
-            geom::copy(&v1, &v2);
-            mag1 = mag2;
-        }
-    }
-    if (sums) *sums = ring_sums{tx, ty, tz, lengths, finite};
     return geom::mag(&sum);
 }
 

@@ -17,19 +17,6 @@ int poly_inside_exact(const Vector* poly, int polysize, const Vector* v);
 // compare with the double-precision pi.
 float poly_inside_length(const Vector* poly, int polysize, const Vector* v);
 
-// What an angle sum's terms add up to, in double: their sum (x, y, z), the
-// sum of their lengths, and whether every term was finite.
-struct ring_sums {
-    double x, y, z, lengths;
-    bool finite;
-};
-
-// The same length for the polygon of the ring pts[head], pts[next[head]], ...
-// (size corners), bit for bit; each corner's offset from v is formed once.
-// With sums, the terms are also added up there.
-float poly_inside_length_ring(const Vector* pts, const int* next, int head, int size, const Vector* v,
-                              ring_sums* sums = nullptr);
-
 // Cuts one ear off the polygon of *polysize corners poly[0, n), whose own
 // corner numbers are corner[0, n) (corner[i] = i for a whole polygon). On 1,
 // tri holds the corner numbers of the triangle cut, in the polygon's order;

@@ -33,6 +33,7 @@
 #include "geometry/filter_lanes.h"
 #include "geometry/filter_terms.h"
 #include "geometry/inside_filter.h"
+#include "geometry/ring_sum.h"
 #include "geometry/vector_inline.h"
 
 namespace geom {
@@ -58,29 +59,26 @@ constexpr int corners_clear = -1;  // else the number of a corner it holds
 // the same float vector, whichever corner comes first. So with T the real
 // sum of the terms of the polygon left, kept here as (x, y, z) by adding and
 // taking away terms in double, and Theta the sum of their lengths:
-// - Each float addition rounds each component of F_{k-1} + t_k with a
-//   relative error of at most u = 2^-24, so the vector with at most u times
-//   its length (plus 2^-150 a component below the normal range); the
-//   partial sums are no longer than Theta (1 + n u). Over n edges, with
-//   n u < 0.01 (n below 160,000), |F - T| <= 1.01 u n Theta + n 2^-148.
+// - |F - T| <= float_sum_bound(n, Theta) (ring_sum.cpp), in any order.
 // - The double sums here err by at most 2^-52 of the largest value they
 //   have held, per operation: with ops operations and Theta never above
 //   theta_max, by ops 2^-50 (theta_max + 4) in each of T and Theta.
 // - The length of F is formed with 64 bits and rounded to double and then
 //   to float: at most 1.2e-7 relative above |F|.
-// So when (|T| + slack + 1.01 u n (Theta + slack) + n 2^-148) (1 + 1.2e-7)
-// is below the double pi, the exact length is not above pi: outside.
+// So when (|T| + slack + float_sum_bound(n, Theta + slack)) (1 + 1.2e-7) is
+// below the double pi, the exact length is not above pi: outside.
+//
+// Where T was first found as a sharp sum (ring_sum.h), it is off by at most
+// that sum's error, kept as term_error and added.
 struct centroid_memory {
     double x, y, z;         // T
     double lengths;         // Theta
     double lengths_max;     // theta_max
     double ops;             // the double operations behind them
+    double term_error;      // how far the first T may be from the terms' own sum
     std::size_t cuts_seen;  // the entries of the ring's log taken into them
     bool valid;
 };
-
-// Above this many corners the memory is not used: its bound needs n u < 0.01.
-constexpr int memory_most_corners = 160000;
 
 struct ring {
     Vector* poly;
@@ -95,6 +93,7 @@ struct ring {
     std::vector<int> near;    // the corners a corner test asks about
     std::vector<centroid_memory> outside;  // by a candidate's middle corner
     std::vector<int> log;     // every cut's a, b and c, in order
+    const float* near_one;    // acos_near_one_table() for large polygons
 };
 
 // The corners the far test cannot prove outside the triangle of a, b, c
@@ -144,14 +143,13 @@ int corner_held(ring* r, const Vector* tri) {
     return corners_clear;
 }
 
-// poly_inside of the polygon left at v.
 // The exact term of the edge from corner p to corner q seen from v, its
 // length added to *lengths with the sign given; false when it is not finite.
 bool add_term(const ring* r, const Vector* v, int p, int q, double sign, centroid_memory* m) {
     Vector op, oq, t;
     sub(&op, v, &r->poly[p]);
     sub(&oq, v, &r->poly[q]);
-    angle_term(&t, &op, &oq, mag(&op), mag(&oq), r->size >= 512 ? acos_near_one_table() : nullptr);
+    angle_term(&t, &op, &oq, mag(&op), mag(&oq), r->near_one);
     const double x = t.x, y = t.y, z = t.z;
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return false;
     m->x += sign * x;
@@ -179,11 +177,9 @@ bool bring_up_to_date(ring* r, const Vector* v, centroid_memory* m) {
 
 // Whether the memory proves the centroid outside the polygon left.
 bool proved_outside(const ring* r, const centroid_memory* m) {
-    const double u = 0x1p-24;
-    const double n = r->size;
     const double slack = m->ops * 0x1p-50 * (m->lengths_max + 4.0);
     const double t = std::sqrt(product(m->x, m->x) + product(m->y, m->y) + product(m->z, m->z));
-    const double bound = t + slack + product(1.01 * u * n, m->lengths + slack) + n * 0x1p-148;
+    const double bound = t + slack + m->term_error + float_sum_bound(r->size, m->lengths + slack);
     return product(bound, 1.0 + 1.2e-7) < pi_double;
 }
 
@@ -201,13 +197,23 @@ bool centroid_inside(ring* r, const Vector* v, centroid_memory* m) {
                           : -1;
         if (d >= 0) return d > 0;
     }
+    sharp_sum sharp;
+    if (sharp_ring_sum(r->poly, r->next.data(), r->head, r->size, v, r->near_one, &sharp)) {
+        const int d = sharp_answer(r->size, &sharp);
+        if (d == 0)
+            *m = centroid_memory{sharp.x,         sharp.y,     sharp.z,           sharp.lengths, sharp.lengths,
+                                 4.0 * r->size,  sharp.error, r->log.size(), true};
+        if (d >= 0) return d > 0;
+    }
     ring_sums sums;
     // The float length against the double pi, as poly_inside_exact compares.
     const bool inside =
-        static_cast<double>(poly_inside_length_ring(r->poly, r->next.data(), r->head, r->size, v, &sums)) >
+        static_cast<double>(
+            poly_inside_length_ring(r->poly, r->next.data(), r->head, r->size, v, r->near_one, &sums)) >
         pi_double;
-    if (!inside && sums.finite && r->size <= memory_most_corners)
-        *m = centroid_memory{sums.x, sums.y, sums.z, sums.lengths, sums.lengths, 4.0 * r->size, r->log.size(), true};
+    if (!inside && sums.finite)
+        *m = centroid_memory{sums.x,        sums.y, sums.z,        sums.lengths, sums.lengths,
+                             4.0 * r->size, 0.0,    r->log.size(), true};
     return inside;
 }
 
@@ -235,6 +241,9 @@ int cut_ring(Vector* poly, int* corner, int n, std::vector<int>* tri) {
     r.alive.assign(n, 1);
     r.known.assign(n, corners_unknown);
     r.outside.assign(n, centroid_memory{});
+    // The table costs about a millisecond to make, once: worth it only where
+    // many edges are asked about.
+    r.near_one = n >= 512 ? acos_near_one_table() : nullptr;
     r.far_ok = far_test_range(poly, n);
     r.indexed = r.far_ok && n >= grid_least_corners;
     if (r.indexed) grid_build(&r.grid, poly, n);
