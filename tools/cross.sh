@@ -96,6 +96,44 @@ bash tools/odd_model.sh 5000 2 > "$models/odder.obj"
 cp examples/tile_standard.obj "$models/tile.obj"
 perl -ne 'if (/^v /) { $v++ } if (/^f /) { s#(\d+)/\S*#$n++ % 2 ? $1 - $v - 1 : $1#ge } print' \
   "$models/mixed.obj" > "$models/standard.obj"
+# Faces of 20 to 2,500 corners, cut by the whole-polygon cutter: convex,
+# star, comb and spiral outlines, tilted out of the plane z = 0; the largest
+# are past the size where the inclusion filter gives way to the sharp sums.
+perl -e '
+  srand(28);
+  my $pi = 4 * atan2(1, 1);
+  my (@v, @f);
+  sub face { my $first = @v + 1; push @v, @_; push @f, join(" ", $first .. $first + $#_) }
+  for my $shape (qw(convex star comb spiral)) {
+    for my $n (20, 300, 2500) {
+      my @p;
+      if ($shape eq "convex" || $shape eq "star") {
+        my @a = sort { $a <=> $b } map { rand(2 * $pi) } 1 .. $n;
+        @p = map { my $r = $shape eq "star" ? 0.15 + 0.85 * rand() : 1; [$r * cos($_), 0.7 * $r * sin($_)] } @a;
+      } elsif ($shape eq "comb") {
+        my $teeth = int(($n - 2) / 4); my $w = 1 / $teeth;
+        @p = ([0, -0.1], [1, -0.1]);
+        for (my $k = $teeth - 1; $k >= 0; $k--) {
+          my $h = 0.5 + 0.5 * rand();
+          push @p, [$k * $w + $w * (0.95 + 0.05 * rand()), 0], [$k * $w + $w * (0.6 + 0.1 * rand()), $h],
+                   [$k * $w + $w * (0.3 + 0.1 * rand()), $h * (0.9 + 0.1 * rand())], [$k * $w + 0.05 * $w * rand(), 0];
+        }
+      } else {
+        my $half = int($n / 2);
+        for my $side (0, 1) {
+          for my $j (0 .. $half - 1) {
+            my $i = $side ? $half - 1 - $j : $j;
+            my $t = 4 * 2 * $pi * $i / ($half - 1);
+            my $r = 0.05 + $t / (8 * $pi) + ($side ? 0.05 : 0.15);
+            push @p, [$r * cos($t), $r * sin($t)];
+          }
+        }
+      }
+      face(map { sprintf "v %.6f %.6f %.6f", $_->[0], $_->[1] * 0.8, 0.6 * $_->[1] + 0.01 * sin(9 * $_->[0]) } @p);
+    }
+  }
+  print map("$_\n", @v), map("f $_\n", @f);
+' > "$models/faces.obj"
 
 # Runs a build's command on model NAME (from folder FROM) in folder OUT.
 run_model() {
@@ -160,7 +198,7 @@ check_runs() {
     names="tile standard" run=run_import dir=$label-import native_dir=native-import
     what="imports it otherwise" done_on=", imported on $label"
   elif [ "$kind" = triangulate ]; then
-    names="tile standard" run=run_triangulate dir=$label-tri native_dir=native-tri
+    names="tile standard faces" run=run_triangulate dir=$label-tri native_dir=native-tri
     what="triangulates it otherwise" done_on=", triangulated on $label"
   fi
   local m
@@ -195,6 +233,8 @@ for m in house mixed triangles odd odder; do
 done
 for m in tile standard; do
   run_import "$work/native-import" "$models" "$m" "$native_import"
+done
+for m in tile standard faces; do
   run_triangulate "$work/native-tri" "$models" "$m" "$native_triangulate"
 done
 mkdir -p "$work/native-view"
@@ -227,7 +267,7 @@ else
   check_runs import windows crlf "$wine" "$root/build-windows/zobrix-import.exe"
   # zobrix-triangulate keeps the model's bytes as they are, on Windows too:
   # the file byte for byte, only the console text in CR LF.
-  for m in tile standard; do
+  for m in tile standard faces; do
     run_triangulate "$work/windows-tri" "$models" "$m" "$wine" "$root/build-windows/zobrix-triangulate.exe"
     if cmp "$work/native-tri/$m.pol" "$work/windows-tri/$m.pol" &&
        cmp "$work/native-tri/$m.status" "$work/windows-tri/$m.status" &&
