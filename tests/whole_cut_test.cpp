@@ -406,7 +406,7 @@ TEST(WholeCut, SharpSumProvesOnlyTheExactAnswer) {
                 EXPECT_EQ(got, want) << "case " << k << " point " << q << ", seed " << seed;
             }
             const double t = std::sqrt(sharp.x * sharp.x + sharp.y * sharp.y + sharp.z * sharp.z);
-            const double bound = sharp.error + float_sum_bound(n, sharp.lengths) + 1.2e-7 * (t + 1.0);
+            const double bound = sharp.error + float_sum_bound(n, sharp.partials) + 1.2e-7 * (t + 1.0);
             EXPECT_LE(std::fabs(len - t), bound) << "case " << k << " point " << q << ", seed " << seed;
             worst = std::max(worst, std::fabs(len - t) / bound);
         }

@@ -3,6 +3,7 @@
 
 #include "geometry/ring_sum.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "geometry/inside_filter.h"
@@ -63,17 +64,20 @@ float poly_inside_length_ring(const Vector* pts, const int* next, int head, int 
     return mag(&sum);
 }
 
-// The exact rules add the float terms t_i in float: each addition rounds
-// each component of F_{k-1} + t_k with a relative error of at most
-// u = 2^-24, so the vector with at most u times its length (plus 2^-150 a
-// component below the normal range); the partial sums are no longer than
-// Theta (1 + n u), Theta the sum of the terms' lengths. Over n edges, with
-// n u < 0.01 (n below 160,000), the float sum is within 1.01 u n Theta +
-// n 2^-148 of the real one. Above that the bound is not claimed: infinity.
-double float_sum_bound(int size, double lengths) {
+// The exact rules add the float terms t_i in float, F_k = F_{k-1} + t_k
+// rounded: each component with a relative error of at most u = 2^-24 (plus
+// 2^-150 below the normal range), so the vector with at most u times the
+// length of F_{k-1} + t_k = T_k + (F_{k-1} - T_{k-1}), T_k the real partial
+// sums. With every |T_k| at most P, the errors E_k = |F_k - T_k| grow by at
+// most u (P + E_{k-1}) a step: over n edges E_n <= u n (P + E_n), and with
+// n u < 0.01 (n below 160,000), E_n <= 1.01 u n P + n 2^-148. P may be the
+// sum of the terms' lengths, which no partial sum exceeds, or anything
+// else known to bound them. Above 160,000 edges the bound is not claimed:
+// infinity.
+double float_sum_bound(int size, double partials) {
     if (size >= 160000) return INFINITY;
     const double n = size;
-    return product(1.01 * 0x1p-24 * n, lengths) + n * 0x1p-148;
+    return product(1.01 * 0x1p-24 * n, partials) + n * 0x1p-148;
 }
 
 // The sharp sum: each term taken as the exact rules' angle (the same code,
@@ -95,7 +99,8 @@ double float_sum_bound(int size, double lengths) {
 // plus 4, per addition. So with Theta' = (1 + 5e-7) times the angles' sum,
 // the real sum T of the exact terms lies within
 //   4.7e-7 Theta' + n 2^-50 (Theta' + 4)
-// of what this gives, and the exact float sum within float_sum_bound more.
+// of what this gives, and the exact float sum within float_sum_bound more,
+// its partial sums taken from the same first corner as here.
 // The exact length is that sum's, within 1.2e-7 relative.
 bool sharp_ring_sum(const Vector* pts, const int* next, int head, int size, const Vector* v,
                     const float* near_one, sharp_sum* out) {
@@ -106,7 +111,7 @@ bool sharp_ring_sum(const Vector* pts, const int* next, int head, int size, cons
     const float first_mag = mag(&first);
     copy(&v1, &first);
     float mag1 = first_mag;
-    double tx = 0.0, ty = 0.0, tz = 0.0, angles = 0.0;
+    double tx = 0.0, ty = 0.0, tz = 0.0, angles = 0.0, longest2 = 0.0;
     bool fit = true;
     int at = head;
     for (int i = 0; i < n; i++) {
@@ -133,6 +138,7 @@ bool sharp_ring_sum(const Vector* pts, const int* next, int head, int size, cons
             ty += product(cy, k);
             tz += product(cz, k);
             angles += angle;
+            longest2 = std::max(longest2, product(tx, tx) + product(ty, ty) + product(tz, tz));
         }
         copy(&v1, &v2);
         mag1 = mag2;
@@ -145,12 +151,16 @@ bool sharp_ring_sum(const Vector* pts, const int* next, int head, int size, cons
     out->z = tz;
     out->lengths = lengths;
     out->error = product(4.7e-7, lengths) + product(n * 0x1p-50, lengths + 4.0);
+    // Every real partial sum lies within error of one here (the error of a
+    // part of the terms is at most that of all), whose length is at most
+    // the longest seen, give or take 1e-15 relative.
+    out->partials = std::sqrt(longest2) * (1.0 + 1e-15) + out->error;
     return true;
 }
 
 int sharp_answer(int size, const sharp_sum* s) {
     const double t = std::sqrt(product(s->x, s->x) + product(s->y, s->y) + product(s->z, s->z));
-    const double bound = s->error + float_sum_bound(size, s->lengths);
+    const double bound = s->error + float_sum_bound(size, s->partials);
     if (product(t + bound, 1.0 + 1.2e-7) < pi_double) return 0;
     if (product(t - bound, 1.0 - 1.2e-7) > pi_double) return 1;
     return -1;

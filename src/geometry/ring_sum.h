@@ -23,15 +23,17 @@ struct ring_sums {
 float poly_inside_length_ring(const Vector* pts, const int* next, int head, int size, const Vector* v,
                               const float* near_one, ring_sums* sums = nullptr);
 
-// A bound on how far the exact rules' float sum of size terms, whose
-// lengths add up to at most lengths, lies from the terms' real sum.
-double float_sum_bound(int size, double lengths);
+// A bound on how far the exact rules' float sum of size terms lies from the
+// terms' real sum, when none of the real partial sums (from the first term
+// to each) is longer than partials: the sum of the terms' lengths, say.
+double float_sum_bound(int size, double partials);
 
 // The sharp sum: each term the exact rules' angle times a unit normal in
 // double. (x, y, z) lies within error of the real sum of the exact terms,
-// whose lengths add up to at most lengths.
+// whose lengths add up to at most lengths; no real partial sum from the
+// ring's head is longer than partials.
 struct sharp_sum {
-    double x, y, z, lengths, error;
+    double x, y, z, lengths, error, partials;
 };
 
 // False where an edge is left to the exact rules (an offset or a cross

@@ -59,14 +59,22 @@ constexpr int corners_clear = -1;  // else the number of a corner it holds
 // the same float vector, whichever corner comes first. So with T the real
 // sum of the terms of the polygon left, kept here as (x, y, z) by adding and
 // taking away terms in double, and Theta the sum of their lengths:
-// - |F - T| <= float_sum_bound(n, Theta) (ring_sum.cpp), in any order.
+// - |F - T| <= float_sum_bound(n, P) (ring_sum.cpp), P a bound on the
+//   partial sums of the polygon left from its first corner: Theta, or,
+//   where P0 bounded the partial sums from the first corner when T was
+//   first found, 3 P0 plus the lengths of every term taken in or out since.
+//   A partial sum from any corner of the first polygon is a run of its terms
+//   round the ring, the difference of two partial sums or the whole sum less
+//   one (at most 3 P0), and each cut changes such a run by at most the
+//   three terms it takes out and puts in.
 // - The double sums here err by at most 2^-52 of the largest value they
 //   have held, per operation: with ops operations and Theta never above
 //   theta_max, by ops 2^-50 (theta_max + 4) in each of T and Theta.
 // - The length of F is formed with 64 bits and rounded to double and then
 //   to float: at most 1.2e-7 relative above |F|.
-// So when (|T| + slack + float_sum_bound(n, Theta + slack)) (1 + 1.2e-7) is
-// below the double pi, the exact length is not above pi: outside.
+// So when (|T| + slack + float_sum_bound(n, min(P, Theta) + slack))
+// (1 + 1.2e-7) is below the double pi, the exact length is not above pi:
+// outside.
 //
 // Where T was first found as a sharp sum (ring_sum.h), it is off by at most
 // that sum's error, kept as term_error and added.
@@ -74,6 +82,7 @@ struct centroid_memory {
     double x, y, z;         // T
     double lengths;         // Theta
     double lengths_max;     // theta_max
+    double partials;        // P
     double ops;             // the double operations behind them
     double term_error;      // how far the first T may be from the terms' own sum
     std::size_t cuts_seen;  // the entries of the ring's log taken into them
@@ -155,9 +164,11 @@ bool add_term(const ring* r, const Vector* v, int p, int q, double sign, centroi
     m->x += sign * x;
     m->y += sign * y;
     m->z += sign * z;
-    m->lengths += sign * std::sqrt(product(x, x) + product(y, y) + product(z, z));
+    const double length = std::sqrt(product(x, x) + product(y, y) + product(z, z));
+    m->lengths += sign * length;
     m->lengths_max = std::max(m->lengths_max, m->lengths);
-    m->ops += 5.0;
+    m->partials += length;
+    m->ops += 6.0;
     return true;
 }
 
@@ -179,7 +190,8 @@ bool bring_up_to_date(ring* r, const Vector* v, centroid_memory* m) {
 bool proved_outside(const ring* r, const centroid_memory* m) {
     const double slack = m->ops * 0x1p-50 * (m->lengths_max + 4.0);
     const double t = std::sqrt(product(m->x, m->x) + product(m->y, m->y) + product(m->z, m->z));
-    const double bound = t + slack + m->term_error + float_sum_bound(r->size, m->lengths + slack);
+    const double bound =
+        t + slack + m->term_error + float_sum_bound(r->size, std::min(m->partials, m->lengths) + slack);
     return product(bound, 1.0 + 1.2e-7) < pi_double;
 }
 
@@ -201,8 +213,9 @@ bool centroid_inside(ring* r, const Vector* v, centroid_memory* m) {
     if (sharp_ring_sum(r->poly, r->next.data(), r->head, r->size, v, r->near_one, &sharp)) {
         const int d = sharp_answer(r->size, &sharp);
         if (d == 0)
-            *m = centroid_memory{sharp.x,         sharp.y,     sharp.z,           sharp.lengths, sharp.lengths,
-                                 4.0 * r->size,  sharp.error, r->log.size(), true};
+            *m = centroid_memory{sharp.x,       sharp.y,     sharp.z,       sharp.lengths,
+                                 sharp.lengths, 3.0 * sharp.partials,         4.0 * r->size,
+                                 sharp.error,   r->log.size(), true};
         if (d >= 0) return d > 0;
     }
     ring_sums sums;
@@ -212,8 +225,8 @@ bool centroid_inside(ring* r, const Vector* v, centroid_memory* m) {
             poly_inside_length_ring(r->poly, r->next.data(), r->head, r->size, v, r->near_one, &sums)) >
         pi_double;
     if (!inside && sums.finite)
-        *m = centroid_memory{sums.x,        sums.y, sums.z,        sums.lengths, sums.lengths,
-                             4.0 * r->size, 0.0,    r->log.size(), true};
+        *m = centroid_memory{sums.x,        sums.y,        sums.z, sums.lengths, sums.lengths, sums.lengths,
+                             4.0 * r->size, 0.0,           r->log.size(), true};
     return inside;
 }
 
