@@ -34,7 +34,8 @@ struct triangle {
 // The triangles the command cuts this polygon into, in its order: each
 // triangle's corners in the polygon's own order. Any number of corners (the
 // files' limit of 17 is the command's, not the cutter's); cutting n corners
-// takes time of the order of n^3. Fewer than three corners give none; a
+// takes time of the order of n^2 (docs/large-polygons.md gives figures).
+// Fewer than three corners give none; a
 // polygon with no ear left (its corners on a line, say) gives fewer than
 // n - 2 triangles. A corner that is not a finite number (NaN, an infinity)
 // makes no ear: such a polygon of more than three corners gives no
