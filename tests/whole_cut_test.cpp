@@ -338,6 +338,16 @@ TEST(WholeCut, RingLengthIsThePolygonsBitForBit) {
     }
 }
 
+// The centroid of the candidate of corners i, i + 1 and i + 2 (near enough
+// the rules' own, for a point to ask about).
+Vector candidate_centroid(const std::vector<Vector>& line, int i) {
+    const int n = static_cast<int>(line.size());
+    const Vector& a = line[i];
+    const Vector& b = line[(i + 1) % n];
+    const Vector& c = line[(i + 2) % n];
+    return Vector{(a.x + b.x + c.x) * (1.0f / 3), (a.y + b.y + c.y) * (1.0f / 3), (a.z + b.z + c.z) * (1.0f / 3)};
+}
+
 // What the whole cutter keeps of a centroid found outside rests on this: the
 // float sum of the exact terms is within 1.01 u n Theta of their real sum
 // (u = 2^-24, Theta the sum of the terms' lengths), which the double sums
@@ -353,11 +363,7 @@ TEST(WholeCut, RingSumsBoundTheFloatLength) {
         std::vector<int> next(n);
         for (int i = 0; i < n; i++) next[i] = (i + 1) % n;
         for (int q = 0; q < 4; q++) {
-            const int i = rng.range(0, n - 1);
-            const Vector& a = line[i];
-            const Vector& b = line[(i + 1) % n];
-            const Vector& c = line[(i + 2) % n];
-            Vector v{(a.x + b.x + c.x) * (1.0f / 3), (a.y + b.y + c.y) * (1.0f / 3), (a.z + b.z + c.z) * (1.0f / 3)};
+            const Vector v = candidate_centroid(line, rng.range(0, n - 1));
             ring_sums sums;
             const float len = poly_inside_length_ring(line.data(), next.data(), 0, n, &v, nullptr, &sums);
             ASSERT_TRUE(sums.finite);
@@ -389,11 +395,10 @@ TEST(WholeCut, SharpSumProvesOnlyTheExactAnswer) {
         for (int i = 0; i < n; i++) next[i] = (i + 1) % n;
         for (int q = 0; q < 5; q++) {
             const int i = rng.range(0, n - 1);
-            const Vector& a = line[i];
-            const Vector& b = line[(i + 1) % n];
-            const Vector& c = line[(i + 2) % n];
-            Vector v{(a.x + b.x + c.x) * (1.0f / 3), (a.y + b.y + c.y) * (1.0f / 3), (a.z + b.z + c.z) * (1.0f / 3)};
+            Vector v = candidate_centroid(line, i);
             if (q == 3) v = line[rng.range(0, n - 1)];
+            const Vector& a = line[i];
+            const Vector& c = line[(i + 2) % n];
             if (q == 4) v.z += static_cast<float>(rng.uniform(-0.1, 0.1) * (std::fabs(a.x - c.x) + std::fabs(a.y - c.y)));
             sharp_sum sharp;
             if (!sharp_ring_sum(line.data(), next.data(), 0, n, &v, acos_near_one_table(), &sharp)) continue;

@@ -23,19 +23,19 @@ inline int inside_filtered(const Vector* poly, int polysize, const Vector* v) {
     return r >= 0 ? r : poly_inside_exact(poly, polysize, v);
 }
 
-// Whether any of the corners pts[0, count) is inside the triangle tri; the
-// lanes past count repeat pts[0].
+// The first of the corners pts[0, count) inside the triangle tri, or -1;
+// the lanes past count repeat pts[0].
 template <class L>
-inline bool any_inside(const Vector* tri, const Vector** pts, int count) {
+inline int first_inside(const Vector* tri, const Vector** pts, int count) {
     for (int k = count; k < L::width; k++) pts[k] = pts[0];
     double a2[L::width];
     bool ok[L::width];
     filter_length2_points<L, 3>(tri, 3, pts, a2, ok);
     for (int k = 0; k < count; k++) {
         const int r = ok[k] ? filter_decide(3, a2[k]) : -1;
-        if (r > 0 || (r < 0 && poly_inside_exact(tri, 3, pts[k]))) return true;
+        if (r > 0 || (r < 0 && poly_inside_exact(tri, 3, pts[k]))) return k;
     }
-    return false;
+    return -1;
 }
 
 // The corner test of a candidate, fast form: the same answer as asking
@@ -55,11 +55,11 @@ bool holds_corner(const Vector* poly, int n, const Vector* tri, int a, int b, in
         if (in_range && is_far(&ball, &poly[j])) continue;
         pending[count++] = &poly[j];
         if (count == L::width) {
-            if (any_inside<L>(tri, pending, count)) return true;
+            if (first_inside<L>(tri, pending, count) >= 0) return true;
             count = 0;
         }
     }
-    return count > 0 && any_inside<L>(tri, pending, count);
+    return count > 0 && first_inside<L>(tri, pending, count) >= 0;
 }
 
 // remove_triangle (triangulate.h) with the filter on lanes L, or with the

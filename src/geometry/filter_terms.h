@@ -175,6 +175,49 @@ inline __attribute__((always_inline)) void add_edge_terms(const filter_offsets<L
 
 // ---------------------------------------------------------------- the sums
 
+// The offset v - p (the exact rules' float bits), widened, into place k.
+// A template on L like the rest, though it uses none.
+template <class L>
+inline void store_offset(double* ox, double* oy, double* oz, int k, const Vector* v, const Vector* p) {
+    Vector w;
+    sub(&w, v, p);
+    ox[k] = w.x;
+    oy[k] = w.y;
+    oz[k] = w.z;
+}
+
+// One round of L::width edges, edge k from offset k to offset k + 1, added
+// to the sums; the last offset becomes the next round's first.
+template <class L>
+inline void add_round(double* ox, double* oy, double* oz, filter_sums<L>* s) {
+    constexpr int width = L::width;
+    L ax, ay, az, bx, by, bz;
+    lanes_load(&ax, ox);
+    lanes_load(&ay, oy);
+    lanes_load(&az, oz);
+    lanes_load(&bx, ox + 1);
+    lanes_load(&by, oy + 1);
+    lanes_load(&bz, oz + 1);
+    const filter_offsets<L> a = checked_offsets(ax, ay, az, s);
+    const filter_offsets<L> b = unchecked_offsets(bx, by, bz);
+    add_edge_terms(a, b, s);
+    ox[0] = ox[width];
+    oy[0] = oy[width];
+    oz[0] = oz[width];
+}
+
+// The squared length of the sums into *a2; false where a lane was left to
+// the exact rules.
+template <class L>
+inline bool finish_length2(const filter_sums<L>& s, double* a2) {
+    if (lanes_signs(s.bad) != 0) return false;
+    const double tx = lanes_sum(s.x);
+    const double ty = lanes_sum(s.y);
+    const double tz = lanes_sum(s.z);
+    *a2 = tx * tx + ty * ty + tz * tz;
+    return true;
+}
+
 // One point, L::width edges at a time, edge i in lane i % width. Edge i runs
 // from offset i to offset i + 1, offset 0 closing the outline; the lanes past
 // the last edge hold an edge from offset 0 to itself, whose cross product is
@@ -194,45 +237,17 @@ bool filter_length2_edges(const Vector* poly, int size, const Vector* v, double*
     // The offsets of the corners of this round's edges: ox[k] of corner
     // i + k, or of corner 0 past the last.
     double ox[width + 1], oy[width + 1], oz[width + 1];
-    Vector w;
-    sub(&w, v, &poly[0]);
-    ox[0] = w.x;
-    oy[0] = w.y;
-    oz[0] = w.z;
-    const double fx = ox[0], fy = oy[0], fz = oz[0];
+    store_offset<L>(ox, oy, oz, 0, v, &poly[0]);
     for (int i = 0; i < polysize; i += width) {
         for (int k = 1; k <= width; k++) {
-            if (i + k < polysize) {
-                sub(&w, v, &poly[i + k]);
-                ox[k] = w.x;
-                oy[k] = w.y;
-                oz[k] = w.z;
-            } else {
-                ox[k] = fx;
-                oy[k] = fy;
-                oz[k] = fz;
-            }
+            if (i + k < polysize)
+                store_offset<L>(ox, oy, oz, k, v, &poly[i + k]);
+            else
+                store_offset<L>(ox, oy, oz, k, v, &poly[0]);
         }
-        L ax, ay, az, bx, by, bz;
-        lanes_load(&ax, ox);
-        lanes_load(&ay, oy);
-        lanes_load(&az, oz);
-        lanes_load(&bx, ox + 1);
-        lanes_load(&by, oy + 1);
-        lanes_load(&bz, oz + 1);
-        const filter_offsets<L> a = checked_offsets(ax, ay, az, &s);
-        const filter_offsets<L> b = unchecked_offsets(bx, by, bz);
-        add_edge_terms(a, b, &s);
-        ox[0] = ox[width];
-        oy[0] = oy[width];
-        oz[0] = oz[width];
+        add_round(ox, oy, oz, &s);
     }
-    if (lanes_signs(s.bad) != 0) return false;
-    const double tx = lanes_sum(s.x);
-    const double ty = lanes_sum(s.y);
-    const double tz = lanes_sum(s.z);
-    *a2 = tx * tx + ty * ty + tz * tz;
-    return true;
+    return finish_length2(s, a2);
 }
 
 // filter_length2_edges over the corners of a ring: pts[head], then
@@ -248,47 +263,20 @@ bool filter_length2_ring(const Vector* pts, const int* next, int head, int size,
     }
     filter_sums<L> s = no_terms<L>();
     double ox[width + 1], oy[width + 1], oz[width + 1];
-    Vector w;
-    sub(&w, v, &pts[head]);
-    ox[0] = w.x;
-    oy[0] = w.y;
-    oz[0] = w.z;
-    const double fx = ox[0], fy = oy[0], fz = oz[0];
+    store_offset<L>(ox, oy, oz, 0, v, &pts[head]);
     int at = head;
     for (int i = 0; i < size; i += width) {
         for (int k = 1; k <= width; k++) {
             if (i + k < size) {
                 at = next[at];
-                sub(&w, v, &pts[at]);
-                ox[k] = w.x;
-                oy[k] = w.y;
-                oz[k] = w.z;
+                store_offset<L>(ox, oy, oz, k, v, &pts[at]);
             } else {
-                ox[k] = fx;
-                oy[k] = fy;
-                oz[k] = fz;
+                store_offset<L>(ox, oy, oz, k, v, &pts[head]);
             }
         }
-        L ax, ay, az, bx, by, bz;
-        lanes_load(&ax, ox);
-        lanes_load(&ay, oy);
-        lanes_load(&az, oz);
-        lanes_load(&bx, ox + 1);
-        lanes_load(&by, oy + 1);
-        lanes_load(&bz, oz + 1);
-        const filter_offsets<L> a = checked_offsets(ax, ay, az, &s);
-        const filter_offsets<L> b = unchecked_offsets(bx, by, bz);
-        add_edge_terms(a, b, &s);
-        ox[0] = ox[width];
-        oy[0] = oy[width];
-        oz[0] = oz[width];
+        add_round(ox, oy, oz, &s);
     }
-    if (lanes_signs(s.bad) != 0) return false;
-    const double tx = lanes_sum(s.x);
-    const double ty = lanes_sum(s.y);
-    const double tz = lanes_sum(s.z);
-    *a2 = tx * tx + ty * ty + tz * tz;
-    return true;
+    return finish_length2(s, a2);
 }
 
 // L::width points against one polygon, a point per lane: a2[k] and ok[k]

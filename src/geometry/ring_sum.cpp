@@ -22,31 +22,59 @@ using geom::pi_double;
 using geom::product;
 using geom::sub;
 
+namespace {
+
+// The edges of a ring seen from v, one after the other: the offsets of the
+// edge's two corners from v (v1 and v2, as the exact rules form them) and
+// their lengths. Each offset and its length are formed once: the same
+// operations on the same operands as the polygon's own loop, which forms
+// them twice. The last edge ends at the first corner.
+struct ring_walk {
+    const Vector* pts;
+    const int* next;
+    const Vector* v;
+    int at, left;
+    Vector first, v1, v2;
+    float first_mag, mag1, mag2;
+};
+
+ring_walk walk_start(const Vector* pts, const int* next, int head, int size, const Vector* v) {
+    ring_walk w{pts, next, v, head, size, {}, {}, {}, 0.0f, 0.0f, 0.0f};
+    sub(&w.first, v, &pts[head]);
+    w.first_mag = mag(&w.first);
+    copy(&w.v2, &w.first);
+    w.mag2 = w.first_mag;
+    return w;
+}
+
+// The next edge into v1, v2 (false when every edge has been given).
+bool walk_edge(ring_walk* w) {
+    if (w->left == 0) return false;
+    copy(&w->v1, &w->v2);
+    w->mag1 = w->mag2;
+    if (--w->left > 0) {
+        w->at = w->next[w->at];
+        sub(&w->v2, w->v, &w->pts[w->at]);
+        w->mag2 = mag(&w->v2);
+    } else {
+        copy(&w->v2, &w->first);
+        w->mag2 = w->first_mag;
+    }
+    return true;
+}
+
+}  // namespace
+
 float poly_inside_length_ring(const Vector* pts, const int* next, int head, int size, const Vector* v,
                               const float* near_one, ring_sums* sums) {
-    Vector sum, v1, v2, term, first;
+    Vector sum, term;
     init(&sum, 0.0f, 0.0f, 0.0f);
     double tx = 0.0, ty = 0.0, tz = 0.0, lengths = 0.0;
     bool finite = true;
     if (size > 0) {
-        // Each offset and its length are formed once: the same operations
-        // on the same operands as the polygon's own loop, which forms them
-        // twice.
-        sub(&first, v, &pts[head]);
-        const float first_mag = mag(&first);
-        copy(&v1, &first);
-        float mag1 = first_mag;
-        int at = head;
-        for (int i = 0; i < size; i++) {
-            float mag2 = first_mag;
-            if (i + 1 < size) {
-                at = next[at];
-                sub(&v2, v, &pts[at]);
-                mag2 = mag(&v2);
-            } else {
-                copy(&v2, &first);
-            }
-            angle_term(&term, &v1, &v2, mag1, mag2, near_one);
+        ring_walk w = walk_start(pts, next, head, size, v);
+        while (walk_edge(&w)) {
+            angle_term(&term, &w.v1, &w.v2, w.mag1, w.mag2, near_one);
             add(&sum, &sum, &term);
             if (sums) {
                 const double x = term.x, y = term.y, z = term.z;
@@ -56,8 +84,6 @@ float poly_inside_length_ring(const Vector* pts, const int* next, int head, int 
                 lengths += std::sqrt(product(x, x) + product(y, y) + product(z, z));
                 finite = finite && std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
             }
-            copy(&v1, &v2);
-            mag1 = mag2;
         }
     }
     if (sums) *sums = ring_sums{tx, ty, tz, lengths, finite};
@@ -105,24 +131,17 @@ double float_sum_bound(int size, double partials) {
 bool sharp_ring_sum(const Vector* pts, const int* next, int head, int size, const Vector* v,
                     const float* near_one, sharp_sum* out) {
     const int n = size;
+    if (n <= 0) {  // no edge: the exact length is 0
+        *out = sharp_sum{0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+        return true;
+    }
     const double zero = 0.0;
-    Vector first, v1, v2;
-    sub(&first, v, &pts[head]);
-    const float first_mag = mag(&first);
-    copy(&v1, &first);
-    float mag1 = first_mag;
     double tx = 0.0, ty = 0.0, tz = 0.0, angles = 0.0, longest2 = 0.0;
     bool fit = true;
-    int at = head;
-    for (int i = 0; i < n; i++) {
-        float mag2 = first_mag;
-        if (i + 1 < n) {
-            at = next[at];
-            sub(&v2, v, &pts[at]);
-            mag2 = mag(&v2);
-        } else {
-            copy(&v2, &first);
-        }
+    ring_walk w = walk_start(pts, next, head, n, v);
+    while (walk_edge(&w)) {
+        const Vector& v1 = w.v1;
+        const Vector& v2 = w.v2;
         const double ax = v1.x, ay = v1.y, az = v1.z, bx = v2.x, by = v2.y, bz = v2.z;
         const double n1 = product(ax, ax) + product(ay, ay) + product(az, az);
         fit = fit && (n1 == zero || (n1 >= filter_min_len2 && n1 <= filter_max_len2));
@@ -132,7 +151,7 @@ bool sharp_ring_sum(const Vector* pts, const int* next, int head, int size, cons
         const double c2 = product(cx, cx) + product(cy, cy) + product(cz, cz);
         if (c2 != zero) {
             fit = fit && c2 >= filter_min_cross2;
-            const double angle = angle_given(&v1, &v2, mag1, mag2, near_one);
+            const double angle = angle_given(&v1, &v2, w.mag1, w.mag2, near_one);
             const double k = angle / std::sqrt(c2);
             tx += product(cx, k);
             ty += product(cy, k);
@@ -140,8 +159,6 @@ bool sharp_ring_sum(const Vector* pts, const int* next, int head, int size, cons
             angles += angle;
             longest2 = std::max(longest2, product(tx, tx) + product(ty, ty) + product(tz, tz));
         }
-        copy(&v1, &v2);
-        mag1 = mag2;
     }
     // A NaN or infinity anywhere fails the range checks (NaN compares false).
     if (!fit || !std::isfinite(angles)) return false;

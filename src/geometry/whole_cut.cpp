@@ -30,6 +30,7 @@
 #include <cmath>
 
 #include "geometry/corner_grid.h"
+#include "geometry/ear_cut.h"
 #include "geometry/filter_lanes.h"
 #include "geometry/filter_terms.h"
 #include "geometry/inside_filter.h"
@@ -140,14 +141,8 @@ int corner_held(ring* r, const Vector* tri) {
         const Vector* pts[L::width];
         int in = 0;
         for (; in < L::width && i + in < count; in++) pts[in] = &r->poly[r->near[i + in]];
-        for (int k = in; k < L::width; k++) pts[k] = pts[0];
-        double a2[L::width];
-        bool ok[L::width];
-        filter_length2_points<L, 3>(tri, 3, pts, a2, ok);
-        for (int k = 0; k < in; k++) {
-            const int d = ok[k] ? filter_decide(3, a2[k]) : -1;
-            if (d > 0 || (d < 0 && poly_inside_exact(tri, 3, pts[k]))) return r->near[i + k];
-        }
+        const int k = first_inside<L>(tri, pts, in);
+        if (k >= 0) return r->near[i + k];
     }
     return corners_clear;
 }
