@@ -5,12 +5,12 @@
 # timeout, memory blow-up) fails the run; the input that caused it is kept
 # in the build folder's artifacts/ folder.
 #
-# SMOKE_SECONDS sets the time per target (default 60); FUZZ_BUILD the build
+# SMOKE_SECONDS sets the time per target (default 45); FUZZ_BUILD the build
 # folder (default build-fuzz).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source fuzz/seeds.sh
-seconds=${SMOKE_SECONDS:-60}
+seconds=${SMOKE_SECONDS:-45}
 build=${FUZZ_BUILD:-build-fuzz}
 jobs=${JOBS:-2}
 

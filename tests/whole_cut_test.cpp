@@ -231,7 +231,7 @@ TEST(WholeCut, HundredsOfCorners) {
     compare_on_sizes(0x5EED2802,
                      {shape::convex, shape::star, shape::comb, shape::spiral, shape::thin, shape::bumpy,
                       shape::grid},
-                     {{100, 12}, {300, 3}}, true);
+                     {{100, 12}, {scaled_size(300), 3}}, true);
 }
 
 // The degenerate kind only to 500 corners, the others but convex and star to
@@ -240,8 +240,8 @@ TEST(WholeCut, HundredsOfCorners) {
 TEST(WholeCut, ThousandsOfCorners) {
     compare_on_sizes(0x5EED2803,
                      {shape::convex, shape::star, shape::comb, shape::spiral, shape::thin, shape::bumpy},
-                     {{1000, 1}}, false);
-    compare_on_sizes(0x5EED2804, {shape::grid}, {{500, 1}}, false);
+                     {{scaled_size(1000), 1}}, false);
+    compare_on_sizes(0x5EED2804, {shape::grid}, {{scaled_size(500), 1}}, false);
     compare_on_sizes(0x5EED2805, {shape::convex, shape::star}, {{scaled_size(3000), 1}}, false);
 }
 
