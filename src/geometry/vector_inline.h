@@ -180,9 +180,6 @@ inline void cross(Vector* v1, const Vector* v2, const Vector* v3) {
     v1->z = difference_of_products(static_cast<double>(v2->x) * v3->y, static_cast<double>(v2->y) * v3->x);
 }
 
-// The angle between v1 and v2 given their lengths mag(v1) and mag(v2): an
-// angle sum over a ring of edges finds each offset's length once and uses it
-// for both edges that meet there.
 // acos_float of c in (-1, 1), from near_one (acos_near_one_table()) where c
 // is near enough 1 and the table is given.
 inline float acos_looked_up(float c, const float* near_one) {
@@ -193,8 +190,10 @@ inline float acos_looked_up(float c, const float* near_one) {
     return acos_float(c);
 }
 
-// With near_one (acos_near_one_table()), the arc cosines of the cosines
-// nearest 1 are looked up there: the same values.
+// The angle between v1 and v2 given their lengths mag(v1) and mag(v2): an
+// angle sum over a ring of edges finds each offset's length once and uses it
+// for both edges that meet there. With near_one (acos_near_one_table()), the
+// arc cosines of the cosines nearest 1 are looked up there: the same values.
 inline float angle_given(const Vector* v1, const Vector* v2, float mag1, float mag2,
                          const float* near_one = nullptr) {
     // Exact: no product of two floats underflows or overflows a double.

@@ -106,15 +106,14 @@ struct ring {
     const float* near_one;    // acos_near_one_table() for large polygons
 };
 
-// The corners the far test cannot prove outside the triangle of a, b, c
+// The corners the far test cannot prove outside the triangle tri of a, b, c
 // (with their ball), into r->near.
-void corners_near(ring* r, const far_sphere* ball, int a, int b, int c) {
+void corners_near(ring* r, const Vector* tri, const far_sphere* ball, int a, int b, int c) {
     r->near.clear();
     if (r->indexed) {
         const corner_grid* g = &r->grid;
         const double centre[3] = {ball->mx, ball->my, ball->mz};
         grid_range q = grid_query(g, centre[g->axis_u], centre[g->axis_w], grid_radius(ball));
-        const Vector tri[3] = {r->poly[a], r->poly[b], r->poly[c]};
         triangle_reach reach;
         if (triangle_reach_of(g, tri, &reach)) q = grid_narrow(g, q, &reach);
         for (int w = q.w0; w <= q.w1; w++)
@@ -272,7 +271,7 @@ int cut_ring(Vector* poly, int* corner, int n, std::vector<int>* tri) {
             if (known == corners_unknown) {
                 far_sphere ball{};
                 if (r.far_ok) ball = far_ball(t);
-                corners_near(&r, &ball, a, b, c);
+                corners_near(&r, t, &ball, a, b, c);
                 known = corner_held<L>(&r, t);
                 if (known >= 0) continue;
             }
