@@ -1,0 +1,278 @@
+#include "geometry/ear_search.h"
+
+#include <algorithm>
+
+namespace geom {
+
+namespace {
+
+// Rings of fewer corners are searched in full: the z-order list costs more
+// to build than it saves.
+constexpr int indexed_least_corners = 80;
+
+// The split step tries diagonals until it has read this many edges.
+constexpr long long split_edge_budget = 20000000;
+
+const ring_node& at(const ear_ring* r, int p) { return r->node[static_cast<std::size_t>(p)]; }
+
+// Whether an edge from the point v of the triangle, towards x, enters the
+// triangle: x strictly inside its angle at v (w the next corner, u the one
+// before, counter-clockwise).
+bool enters(const ring_node& v, const ring_node& w, const ring_node& u, const ring_node& x)
+{
+    return turn(v, w, x) > 0 && turn(v, x, u) > 0;
+}
+
+// Whether node p keeps a, b, c from being an ear.
+bool blocks(const ear_ring* r, const ring_node& a, const ring_node& b, const ring_node& c, int p)
+{
+    const ring_node& n = at(r, p);
+    const ring_node* v = same_point(n, a) ? &a : same_point(n, b) ? &b : same_point(n, c) ? &c : nullptr;
+    if (v) {
+        const ring_node& w = v == &a ? b : v == &b ? c : a;
+        const ring_node& u = v == &a ? c : v == &b ? a : b;
+        return enters(*v, w, u, at(r, n.prev)) || enters(*v, w, u, at(r, n.next));
+    }
+    return turn(a, b, n) >= 0 && turn(b, c, n) >= 0 && turn(c, a, n) >= 0;
+}
+
+// How strictly an ear is asked for: a simple polygon needs only the first;
+// the others cut what is left of one that is not, a triangle with no corner
+// strictly inside, then any that turns left.
+enum class ear_test { strict, no_corner_inside, turning_left };
+
+bool strictly_inside(const ring_node& a, const ring_node& b, const ring_node& c, const ring_node& n)
+{
+    return turn(a, b, n) > 0 && turn(b, c, n) > 0 && turn(c, a, n) > 0;
+}
+
+bool is_ear(const ear_ring* r, int ear, ear_test test)
+{
+    const ring_node& b = at(r, ear);
+    const ring_node& a = at(r, b.prev);
+    const ring_node& c = at(r, b.next);
+    if (turn(a, b, c) <= 0)
+        return false;
+    if (test == ear_test::turning_left)
+        return true;
+    auto blocked = [&](int p) {
+        return test == ear_test::strict ? blocks(r, a, b, c, p) : strictly_inside(a, b, c, at(r, p));
+    };
+    const float lo_x = std::min({a.x, b.x, c.x}), hi_x = std::max({a.x, b.x, c.x});
+    const float lo_y = std::min({a.y, b.y, c.y}), hi_y = std::max({a.y, b.y, c.y});
+    auto near = [&](int p) {
+        const ring_node& n = at(r, p);
+        return n.x >= lo_x && n.x <= hi_x && n.y >= lo_y && n.y <= hi_y && p != b.prev && p != b.next &&
+               p != ear;
+    };
+    if (!r->indexed) {
+        for (int p = c.next; p != b.prev; p = at(r, p).next)
+            if (near(p) && blocked(p))
+                return false;
+        return true;
+    }
+    const unsigned lo_z = z_key(r, lo_x, lo_y), hi_z = z_key(r, hi_x, hi_y);
+    int p = b.prev_z, n = b.next_z;
+    while (p >= 0 && at(r, p).z >= lo_z && n >= 0 && at(r, n).z <= hi_z) {
+        if (near(p) && blocked(p))
+            return false;
+        p = at(r, p).prev_z;
+        if (near(n) && blocked(n))
+            return false;
+        n = at(r, n).next_z;
+    }
+    for (; p >= 0 && at(r, p).z >= lo_z; p = at(r, p).prev_z)
+        if (near(p) && blocked(p))
+            return false;
+    for (; n >= 0 && at(r, n).z <= hi_z; n = at(r, n).next_z)
+        if (near(n) && blocked(n))
+            return false;
+    return true;
+}
+
+int ring_size(const ear_ring* r, int start)
+{
+    int k = 0, p = start;
+    do {
+        ++k;
+        p = at(r, p).next;
+    } while (p != start);
+    return k;
+}
+
+void emit(const ear_ring* r, int a, int b, int c, std::vector<int>* tri)
+{
+    tri->insert(tri->end(), {at(r, a).corner, at(r, b).corner, at(r, c).corner});
+}
+
+// Drops the corners that make no area: one at the point of the next, one on
+// a line with its neighbours. Returns a node still in the ring, or -1 when
+// fewer than three are left; *dropped counts them.
+int drop_flat(ear_ring* r, int start, int* dropped)
+{
+    int p = start, stop = start;
+    for (;;) {
+        const ring_node& n = at(r, p);
+        if (n.next == n.prev)
+            return -1;
+        if (same_point(n, at(r, n.next)) || turn(at(r, n.prev), n, at(r, n.next)) == 0) {
+            const int back = n.prev;
+            ring_unlink(r, p);
+            ++*dropped;
+            p = stop = back;
+            continue;
+        }
+        p = n.next;
+        if (p == stop)
+            return p;
+    }
+}
+
+// Where the edges before and after a corner's next cross, the triangle of
+// the corner before, the corner and the one after next is cut, and the two
+// corners between go. Returns a node still in the ring.
+int cut_crossings(ear_ring* r, int start, std::vector<int>* tri)
+{
+    int p = start;
+    do {
+        const ring_node& n = at(r, p);
+        const int a = n.prev, q = n.next, b = at(r, q).next;
+        if (at(r, b).next == a || b == a) {
+            p = q;
+            continue;
+        }
+        const ring_node& na = at(r, a);
+        const ring_node& nb = at(r, b);
+        const ring_node& nq = at(r, q);
+        const int o1 = turn(na, n, nq), o2 = turn(na, n, nb);
+        const int o3 = turn(nq, nb, na), o4 = turn(nq, nb, n);
+        if (!same_point(na, nb) && o1 * o2 < 0 && o3 * o4 < 0 && turn(na, n, nb) > 0 &&
+            wedge_holds(r, a, nb.x, nb.y) && wedge_holds(r, b, na.x, na.y)) {
+            emit(r, a, p, b, tri);
+            ring_unlink(r, p);
+            ring_unlink(r, q);
+            p = start = b;
+            continue;
+        }
+        p = q;
+    } while (p != start);
+    return p;
+}
+
+// Whether a b is a diagonal that meets no edge but at its ends and leaves
+// both ends inward.
+bool splits(const ear_ring* r, int a, int b, long long* budget)
+{
+    const ring_node& na = at(r, a);
+    const ring_node& nb = at(r, b);
+    if (same_point(na, nb) || !wedge_holds(r, a, nb.x, nb.y) || !wedge_holds(r, b, na.x, na.y))
+        return false;
+    int p = a;
+    do {
+        const ring_node& e = at(r, p);
+        const int q = e.next;
+        --*budget;
+        if (p != a && p != b && q != a && q != b && segments_meet(e, at(r, q), na, nb))
+            return false;
+        if ((p != a && p != b && turn(na, nb, e) == 0 && segments_meet(na, nb, e, e)))
+            return false;
+        p = q;
+    } while (p != a);
+    return true;
+}
+
+// Splits the ring along the first diagonal that splits it; false when none
+// was found within the budget.
+bool split_ring(ear_ring* r, int start, int* one, int* two)
+{
+    long long budget = split_edge_budget;
+    int a = start;
+    do {
+        for (int b = at(r, at(r, a).next).next; b != at(r, a).prev; b = at(r, b).next) {
+            if (budget <= 0)
+                return false;
+            if (at(r, a).corner != at(r, b).corner && splits(r, a, b, &budget)) {
+                *two = ring_split(r, a, b);
+                *one = a;
+                return true;
+            }
+        }
+        a = at(r, a).next;
+    } while (a != start);
+    return false;
+}
+
+}  // namespace
+
+ring_cut cut_ring(ear_ring* r, int start, bool fan, std::vector<int>* tri)
+{
+    ring_cut done{0, true};
+    std::vector<int> rings{start};
+    bool first = true;
+    while (!rings.empty()) {
+        int ear = rings.back();
+        rings.pop_back();
+        const int size = ring_size(r, ear);
+        if (size >= indexed_least_corners) {
+            ring_index(r, ear, first);
+        } else {
+            // Unlinking must not touch another ring's list through old links.
+            r->indexed = false;
+            int p = ear;
+            do {
+                r->node[static_cast<std::size_t>(p)].prev_z = r->node[static_cast<std::size_t>(p)].next_z = -1;
+                p = at(r, p).next;
+            } while (p != ear);
+        }
+        first = false;
+        int pass = 0;
+        ear_test test = ear_test::strict;
+        int stop = ear;
+        while (at(r, ear).prev != at(r, ear).next) {
+            const int a = at(r, ear).prev, c = at(r, ear).next;
+            if (is_ear(r, ear, test)) {
+                emit(r, a, ear, c, tri);
+                ring_unlink(r, ear);
+                ear = stop = at(r, c).next;
+                continue;
+            }
+            ear = c;
+            if (ear != stop)
+                continue;
+            // A whole round without an ear.
+            done.whole = false;
+            if (pass == 0) {
+                ear = drop_flat(r, ear, &done.dropped);
+                if (ear < 0)
+                    break;
+            } else if (pass == 1) {
+                ear = cut_crossings(r, ear, tri);
+            } else if (pass == 2) {
+                int one, two;
+                if (split_ring(r, ear, &one, &two)) {
+                    rings.push_back(two);
+                    rings.push_back(one);
+                    break;
+                }
+                test = ear_test::no_corner_inside;
+            } else if (pass == 3) {
+                test = ear_test::turning_left;
+            } else {
+                // Left over.
+                const int left = ring_size(r, ear);
+                done.dropped += left;
+                if (fan) {
+                    int p = at(r, ear).next;
+                    for (; at(r, p).next != ear; p = at(r, p).next)
+                        emit(r, ear, p, at(r, p).next, tri);
+                }
+                break;
+            }
+            ++pass;
+            stop = ear;
+        }
+    }
+    return done;
+}
+
+}  // namespace geom

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "geometry/ear_ring.h"
+
+#include <vector>
+
+// Ear clipping over a ring in its plane, every question asked exactly: a
+// corner is cut off when it turns strictly left and no other corner lies in
+// its closed triangle (a node at one of the triangle's own points only when
+// an edge of it enters the triangle). A simple polygon always has such an
+// ear, so it is cut to the end; a ring that has none left (one that crosses
+// or touches itself) goes through three further steps: corners that make no
+// area are dropped, a crossing of two neighbouring edges is cut away, and
+// the ring is split along a diagonal that meets no edge. Whatever is left
+// after those is left over.
+
+namespace geom {
+
+struct ring_cut {
+    int dropped;   // corners dropped or left over
+    bool whole;    // cut by ears alone, to the end
+};
+
+// Cuts the ring of `start`, appending each triangle's three corner numbers
+// to *tri; with fan, a ring left over is written as a fan from its first
+// node, so that no corner it still holds is lost.
+ring_cut cut_ring(ear_ring* r, int start, bool fan, std::vector<int>* tri);
+
+}  // namespace geom

@@ -1,0 +1,113 @@
+#include "geometry/plane_projection.h"
+
+#include "geometry/predicates.h"
+#include "geometry/rounding_fence.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace geom {
+
+int plane_axis(const Vector* pts, int n)
+{
+    double nx = 0.0, ny = 0.0, nz = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const Vector& p = pts[i];
+        const Vector& q = pts[i + 1 < n ? i + 1 : 0];
+        nx += product(static_cast<double>(p.y) - q.y, static_cast<double>(p.z) + q.z);
+        ny += product(static_cast<double>(p.z) - q.z, static_cast<double>(p.x) + q.x);
+        nz += product(static_cast<double>(p.x) - q.x, static_cast<double>(p.y) + q.y);
+    }
+    const double ax = std::fabs(nx), ay = std::fabs(ny), az = std::fabs(nz);
+    if (az >= ax && az >= ay)
+        return 2;
+    return ay >= ax ? 1 : 0;
+}
+
+void project_to_plane(const Vector* pts, int n, int axis, plane_point* out)
+{
+    for (int i = 0; i < n; ++i) {
+        const Vector& p = pts[i];
+        out[i] = axis == 2 ? plane_point{p.x, p.y} : axis == 0 ? plane_point{p.y, p.z} : plane_point{p.z, p.x};
+    }
+}
+
+int ring_orientation(const plane_point* pts, int n)
+{
+    if (n < 3)
+        return 0;
+    // The area in double, each term from the first corner, where it is
+    // larger than its error can be: (n + 8) units of 2^-52 of the terms'
+    // products bounds the rounding of the differences, the products, each
+    // term and the running sum (first order, with a factor of two to
+    // spare). For a polygon that crosses itself the area's sign says which
+    // way most of it turns.
+    const plane_point& o = pts[0];
+    double area = 0.0, size = 0.0;
+    for (int i = 1; i + 1 < n; ++i) {
+        const double a = product(static_cast<double>(pts[i].u) - o.u, static_cast<double>(pts[i + 1].v) - o.v);
+        const double b = product(static_cast<double>(pts[i].v) - o.v, static_cast<double>(pts[i + 1].u) - o.u);
+        area += a - b;
+        size += std::fabs(a) + std::fabs(b);
+    }
+    const double bound = static_cast<double>(n + 8) * 0x1p-52 * size;
+    if (area > bound)
+        return 1;
+    if (area < -bound)
+        return -1;
+    // Too thin to tell so: the turn at the lowest-leftmost corner, exact,
+    // which is the orientation of any simple polygon.
+    int low = 0;
+    for (int i = 1; i < n; ++i)
+        if (pts[i].u < pts[low].u || (pts[i].u == pts[low].u && pts[i].v < pts[low].v))
+            low = i;
+    // The neighbours nearest along the ring that are not the corner itself.
+    const plane_point& m = pts[low];
+    int a = low, c = low;
+    for (int k = 1; k < n; ++k) {
+        a = (low - k + n) % n;
+        if (pts[a].u != m.u || pts[a].v != m.v)
+            break;
+    }
+    for (int k = 1; k < n; ++k) {
+        c = (low + k) % n;
+        if (pts[c].u != m.u || pts[c].v != m.v)
+            break;
+    }
+    const int t = orient2d(pts[a].u, pts[a].v, m.u, m.v, pts[c].u, pts[c].v);
+    if (t != 0)
+        return t;
+    return area > 0.0 ? 1 : area < 0.0 ? -1 : 0;
+}
+
+int turn(const plane_point& a, const plane_point& b, const plane_point& c)
+{
+    return orient2d(a.u, a.v, b.u, b.v, c.u, c.v);
+}
+
+namespace {
+
+// Whether r, known to lie on the line through p and q, lies on the closed
+// segment between them.
+bool on_segment(const plane_point& p, const plane_point& q, const plane_point& r)
+{
+    return std::min(p.u, q.u) <= r.u && r.u <= std::max(p.u, q.u) && std::min(p.v, q.v) <= r.v &&
+           r.v <= std::max(p.v, q.v);
+}
+
+}  // namespace
+
+bool segments_meet(const plane_point& p1, const plane_point& q1, const plane_point& p2, const plane_point& q2)
+{
+    if (std::max(p1.u, q1.u) < std::min(p2.u, q2.u) || std::max(p2.u, q2.u) < std::min(p1.u, q1.u) ||
+        std::max(p1.v, q1.v) < std::min(p2.v, q2.v) || std::max(p2.v, q2.v) < std::min(p1.v, q1.v))
+        return false;
+    const int o1 = turn(p1, q1, p2), o2 = turn(p1, q1, q2);
+    const int o3 = turn(p2, q2, p1), o4 = turn(p2, q2, q1);
+    if (o1 != o2 && o3 != o4)
+        return true;
+    return (o1 == 0 && on_segment(p1, q1, p2)) || (o2 == 0 && on_segment(p1, q1, q2)) ||
+           (o3 == 0 && on_segment(p2, q2, p1)) || (o4 == 0 && on_segment(p2, q2, q1));
+}
+
+}  // namespace geom

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "geometry/vector.h"
+
+// A polygon in space seen in the plane onto which it projects best: the
+// axis of the largest component of its Newell normal is dropped (ties go to
+// z, then y, then x), and the other two are kept in cyclic order (x, y
+// for z; y, z for x; z, x for y), so that a polygon turning
+// counter-clockwise about the normal's dominant direction turns
+// counter-clockwise in the plane too. The plane points are the corners' own
+// floats, unrounded, so every exact predicate on them is exact on the
+// corners.
+
+namespace geom {
+
+struct plane_point {
+    float u, v;
+};
+
+// The axis to drop (0 x, 1 y, 2 z) for the ring pts[0, n): Newell's sum in
+// double, in the ring's order, each product rounded on its own, so the
+// choice is the same on every machine.
+int plane_axis(const Vector* pts, int n);
+
+// pts[0, n) in the plane of that axis, into out[0, n).
+void project_to_plane(const Vector* pts, int n, int axis, plane_point* out);
+
+// The orientation of the ring pts[0, n) in its plane, +1 counter-clockwise,
+// -1 clockwise, 0 when it has no area there: the sign of its area where the
+// double sum proves it, else the exact turn at its lowest-leftmost corner;
+// so exact for every simple ring.
+int ring_orientation(const plane_point* pts, int n);
+
+// The sign of the turn a, b, c in the plane (exact).
+int turn(const plane_point& a, const plane_point& b, const plane_point& c);
+
+// Whether the closed segments p1 q1 and p2 q2 meet (exact).
+bool segments_meet(const plane_point& p1, const plane_point& q1, const plane_point& p2, const plane_point& q2);
+
+}  // namespace geom

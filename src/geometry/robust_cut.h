@@ -1,0 +1,27 @@
+#pragma once
+
+#include "geometry/vector.h"
+
+#include <vector>
+
+// The robust cut of a polygon in space with holes: in the plane onto which
+// its outline projects best (plane_projection.h), by ear clipping decided
+// by exact predicates (ear_search.h), the holes joined to the outline by
+// bridges (hole_bridges.h), and, with delaunay, the triangles then flipped
+// to the constrained Delaunay triangulation (delaunay_flip.h). Every polygon
+// that is simple in that plane, holes included, is cut into n + 2h - 2
+// triangles turning as its outline does, none of zero area, none
+// overlapping, every corner used.
+
+struct robust_outcome {
+    int left;      // corners dropped or left over (0 for a simple polygon)
+    bool whole;    // cut to the end by ears alone, every hole joined
+};
+
+// pts[0, n) holds the outline, then each hole: hole k from
+// hole_start[k] (increasing, within n) to the next start or n. Every
+// coordinate must be finite. Each triangle's three corner numbers (into
+// pts) are appended to *tri, turning as the outline does. With fan, what a
+// ring that is not simple leaves over is written as a fan.
+robust_outcome robust_cut(const Vector* pts, int n, const int* hole_start, int holes, bool delaunay, bool fan,
+                          std::vector<int>* tri);
