@@ -171,6 +171,10 @@ TEST(Library, TheCallersEnvironmentChangesNothingAndIsKept)
         base += sizes[k];
     }
 
+    // The valid rule, and the robust cut it falls back on, must not hang on
+    // the environment either.
+    const std::vector<zobrix::triangle> valid_plain = zobrix::cut_faces(vertices, sizes, corners, false);
+
     std::fesetround(FE_UPWARD);
 #if defined(__SSE__)
     _mm_setcsr(_mm_getcsr() | 0x8040);  // flush to zero, denormals are zero
@@ -179,13 +183,20 @@ TEST(Library, TheCallersEnvironmentChangesNothingAndIsKept)
     std::vector<std::vector<zobrix::triangle>> odd;
     for (const auto& p : polygons)
         odd.push_back(zobrix::cut_polygon(p));
-    const std::vector<zobrix::triangle> mesh_odd = zobrix::cut_faces(vertices, sizes, corners, false);
+    const std::vector<zobrix::triangle> mesh_odd =
+        zobrix::cut_faces(vertices, sizes, corners, zobrix::cut_rule::exact, false);
+    const std::vector<zobrix::triangle> valid_odd = zobrix::cut_faces(vertices, sizes, corners, false);
     EXPECT_EQ(std::fegetround(), FE_UPWARD);
 #if defined(__SSE__)
     EXPECT_EQ(_mm_getcsr(), callers);
     _mm_setcsr(_mm_getcsr() & ~0x8040u);
 #endif
     std::fesetround(FE_TONEAREST);
+    ASSERT_EQ(valid_odd.size(), valid_plain.size());
+    for (std::size_t i = 0; i < valid_odd.size(); ++i)
+        ASSERT_TRUE(valid_odd[i].a == valid_plain[i].a && valid_odd[i].b == valid_plain[i].b &&
+                    valid_odd[i].c == valid_plain[i].c)
+            << i;
     ASSERT_EQ(mesh_odd.size(), mesh_plain.size());
     for (std::size_t i = 0; i < mesh_odd.size(); ++i)
         ASSERT_TRUE(mesh_odd[i].a == mesh_plain[i].a && mesh_odd[i].b == mesh_plain[i].b &&

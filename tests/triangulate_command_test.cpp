@@ -262,13 +262,14 @@ TEST(TriangulateCommand, RandomModelsAreCutInPlaceAsZobrixCutsThem)
         obj_model m = random_obj(&rng, dialect_sized ? 17 : 40);
         const std::string text = m.text();
         write_file(dir + "/m.obj", text);
-        command_result plain = run_triangulate(dir, {"m.obj"});
+        // zobrix's own cut is the exact rule's.
+        command_result plain = run_triangulate(dir, {"--rule", "exact", "m.obj"});
         ASSERT_EQ(plain.status, 0) << plain.out << text;
         const std::string out = read_file(dir + "/m_tri.obj");
         expect_in_place(m, out);
         ASSERT_FALSE(HasFailure()) << "round " << round << "\n" << text << "\n----\n" << out;
 
-        command_result only = run_triangulate(dir, {"--only-cut", "m.obj", "cut.obj"});
+        command_result only = run_triangulate(dir, {"--only-cut", "m.obj", "cut.obj", "--rule=exact"});
         ASSERT_EQ(only.status, 0) << only.out;
         if (dialect_sized) {
             const std::string cut = read_file(dir + "/cut.obj");
@@ -385,12 +386,12 @@ TEST(TriangulateCommand, BigModelsAreCutAsTheLibraryCutsThemOnAnyNumberOfThreads
     // text was shared out.
     const std::string bad = "f 1/1/1 2/1/1 99999999/1/1\n";
     write_file(dir + "/grid.obj", m.text + bad);
-    const std::vector<zobrix::triangle> cut = zobrix::cut_faces(m.vertices, m.sizes, m.corners);
+    const std::vector<zobrix::triangle> cut = zobrix::cut_faces(m.vertices, m.sizes, m.corners, zobrix::cut_rule::exact);
     const std::string expected = expected_text(m, cut) + bad;
     const std::string bad_line = std::to_string(std::count(m.text.begin(), m.text.end(), '\n') + 1);
     for (const char* threads : {"1", "2", "7"}) {
         setenv("ZOBRIX_THREADS", threads, 1);
-        command_result r = run_triangulate(dir, {"grid"});
+        command_result r = run_triangulate(dir, {"grid", "--rule", "exact"});
         unsetenv("ZOBRIX_THREADS");
         ASSERT_EQ(r.status, 0) << r.out;
         EXPECT_EQ(without_time(r.out), "Read grid.obj: 33603 vertices, 33129 faces.\n"
@@ -405,6 +406,20 @@ TEST(TriangulateCommand, BigModelsAreCutAsTheLibraryCutsThemOnAnyNumberOfThreads
     for (int n : m.sizes)
         fewer += static_cast<std::size_t>(n - 2);
     EXPECT_EQ(cut.size(), fewer);
+
+    // The default rule: the library's cut too (the text holds the floats
+    // exactly), on any number of threads; the big faces are told.
+    const std::vector<zobrix::triangle> valid = zobrix::cut_faces(m.vertices, m.sizes, m.corners);
+    const std::string valid_expected = expected_text(m, valid) + bad;
+    for (const char* threads : {"1", "7"}) {
+        setenv("ZOBRIX_THREADS", threads, 1);
+        command_result r = run_triangulate(dir, {"grid"});
+        unsetenv("ZOBRIX_THREADS");
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(without_time(r.out).find("had more than 17 corners"), std::string::npos) << r.out;
+        ASSERT_TRUE(read_file(dir + "/grid_tri.obj") == valid_expected) << "threads " << threads;
+    }
+    EXPECT_EQ(valid.size(), fewer);
 }
 
 TEST(TriangulateCommand, LeftoverCornersAreAFanOrLeftOut)
@@ -422,6 +437,8 @@ TEST(TriangulateCommand, LeftoverCornersAreAFanOrLeftOut)
               "f 1/1 2/1 3/1\r\nf 1/1 3/1 4/1\r\nf 1/1 4/1 5/1\r\nf 1 5 7\nf 1 7 6\n");
     EXPECT_EQ(without_time(fan.out), "Read line.obj: 7 vertices, 2 faces.\n"
                                      "Cut 2 faces of four or more corners into 5 triangles.\n"
+                                     "1 face no rule could cut validly, not being simple in its plane (the "
+                                     "first on line 8).\n"
                                      "1 face could not be cut to the end: 5 corners left over were written "
                                      "as fans from the first of them (line 8).\n"
                                      "Wrote line_tri.obj in T s.\n");
@@ -431,9 +448,20 @@ TEST(TriangulateCommand, LeftoverCornersAreAFanOrLeftOut)
               "v 0 0 0\nv 1 0 0\nv 2 0 0\nv 3 0 0\nv 4 0 0\nv 0 1 0\nv 4 1 0\nf 1 5 7\nf 1 7 6\n");
     EXPECT_EQ(without_time(only.out), "Read line.obj: 7 vertices, 2 faces.\n"
                                       "Cut 2 faces of four or more corners into 2 triangles.\n"
+                                      "1 face no rule could cut validly, not being simple in its plane (the "
+                                      "first on line 8).\n"
                                       "1 face could not be cut to the end: 5 corners left over were left "
                                       "out (line 8).\n"
                                       "Wrote only.obj in T s.\n");
+    // The exact rule writes the same, without a word on validity.
+    command_result exact = run_triangulate(dir, {"line.obj", "exact.obj", "--rule", "exact"});
+    EXPECT_EQ(exact.status, 0);
+    EXPECT_EQ(read_file(dir + "/exact.obj"), read_file(dir + "/line_tri.obj"));
+    EXPECT_EQ(without_time(exact.out), "Read line.obj: 7 vertices, 2 faces.\n"
+                                       "Cut 2 faces of four or more corners into 5 triangles.\n"
+                                       "1 face could not be cut to the end: 5 corners left over were written "
+                                       "as fans from the first of them (line 8).\n"
+                                       "Wrote exact.obj in T s.\n");
 }
 
 TEST(TriangulateCommand, AnEntryEndingInABackslashDoesNotJoinTheNextLine)
@@ -503,7 +531,12 @@ TEST(TriangulateCommand, CommandLine)
         {"a dot before .obj stays", {"two.v2.obj"}, 0, "two.v2_tri.obj", "Read two.v2.obj"},
         {".obj added when only that exists", {"two.v2"}, 1, nullptr, "Cannot open model file two.v2: No such"},
         {"a name of one's own", {"sq.OBJ", "out.txt"}, 0, "out.txt", "Read sq.OBJ"},
-        {"no model", {}, 1, nullptr, "Usage:  zobrix-triangulate [--only-cut] model.obj [out.obj]\n"},
+        {"no model", {}, 1, nullptr,
+         "Usage:  zobrix-triangulate [--only-cut] [--rule valid|exact|robust|delaunay] model.obj [out.obj]\n"},
+        {"a rule by name", {"--rule", "robust", "sq.OBJ", "r.obj"}, 0, nullptr, "Read sq.OBJ"},
+        {"a rule with =", {"--rule=delaunay", "sq.OBJ", "d.obj"}, 0, nullptr, "Read sq.OBJ"},
+        {"an unknown rule", {"--rule", "fast", "sq.OBJ"}, 1, nullptr, ""},
+        {"a rule without its name", {"sq.OBJ", "--rule"}, 1, nullptr, ""},
         {"three names", {"a", "b", "c"}, 1, nullptr, "Usage:"},
         {"a folder", {"."}, 1, nullptr, "Cannot open model file .: Is a directory"},
         {"the model itself", {"sq.OBJ", "./sq.OBJ"}, 1, nullptr, "Will not write ./sq.OBJ: it is the model file"},
@@ -520,6 +553,9 @@ TEST(TriangulateCommand, CommandLine)
         }
     }
     EXPECT_EQ(read_file(dir + "/sq.OBJ"), model);
+    // The robust cut starts at the second corner and takes the ear after.
+    EXPECT_EQ(read_file(dir + "/r.obj"), "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3\nf 3 4 1\n");
+    EXPECT_EQ(read_file(dir + "/d.obj"), read_file(dir + "/r.obj"));
 
     // Standard output: the same bytes, the summary on standard error.
     command_result piped = run_triangulate(dir, {"sq.OBJ", "-"});
@@ -559,23 +595,33 @@ TEST(CutFaces, TheLibrarysMeshCutAndItsRefusals)
 {
     Rng rng(test_seed(31));
     const mesh m = grid_mesh(12, 2, &rng);
-    const std::vector<zobrix::triangle> cut = zobrix::cut_faces(m.vertices, m.sizes, m.corners);
-    // Face by face, as cut_polygon cuts each, numbered into the corners.
-    std::vector<zobrix::triangle> expected;
-    std::size_t at = 0;
-    for (int n : m.sizes) {
-        std::vector<zobrix::point> face;
-        for (int i = 0; i < n; ++i)
-            face.push_back(m.vertices[static_cast<std::size_t>(m.corners[at + static_cast<std::size_t>(i)])]);
-        for (zobrix::triangle t : zobrix::cut_polygon(face)) {
-            const int base = static_cast<int>(at);
-            expected.push_back(zobrix::triangle{base + t.a, base + t.b, base + t.c});
+    // Face by face, as cut_polygon cuts each by the same rule, numbered into
+    // the corners.
+    for (zobrix::cut_rule rule : {zobrix::cut_rule::exact, zobrix::cut_rule::valid, zobrix::cut_rule::robust,
+                                  zobrix::cut_rule::delaunay}) {
+        const std::vector<zobrix::triangle> cut = zobrix::cut_faces(m.vertices, m.sizes, m.corners, rule);
+        std::vector<zobrix::triangle> expected;
+        std::size_t at = 0;
+        for (int n : m.sizes) {
+            std::vector<zobrix::point> face;
+            for (int i = 0; i < n; ++i)
+                face.push_back(m.vertices[static_cast<std::size_t>(m.corners[at + static_cast<std::size_t>(i)])]);
+            for (zobrix::triangle t : zobrix::cut_polygon(face, {}, rule)) {
+                const int base = static_cast<int>(at);
+                expected.push_back(zobrix::triangle{base + t.a, base + t.b, base + t.c});
+            }
+            at += static_cast<std::size_t>(n);
         }
-        at += static_cast<std::size_t>(n);
+        ASSERT_EQ(cut.size(), expected.size());
+        for (std::size_t i = 0; i < cut.size(); ++i)
+            EXPECT_TRUE(cut[i].a == expected[i].a && cut[i].b == expected[i].b && cut[i].c == expected[i].c) << i;
     }
-    ASSERT_EQ(cut.size(), expected.size());
-    for (std::size_t i = 0; i < cut.size(); ++i)
-        EXPECT_TRUE(cut[i].a == expected[i].a && cut[i].b == expected[i].b && cut[i].c == expected[i].c) << i;
+    // The form without a rule takes the valid one.
+    const std::vector<zobrix::triangle> plain = zobrix::cut_faces(m.vertices, m.sizes, m.corners);
+    const std::vector<zobrix::triangle> valid = zobrix::cut_faces(m.vertices, m.sizes, m.corners, zobrix::cut_rule::valid);
+    ASSERT_EQ(plain.size(), valid.size());
+    for (std::size_t i = 0; i < plain.size(); ++i)
+        EXPECT_TRUE(plain[i].a == valid[i].a && plain[i].b == valid[i].b && plain[i].c == valid[i].c) << i;
 
     // The fan rule as an option: on a line nothing is cut.
     const std::vector<zobrix::point> line = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {0, 1, 0}};

@@ -31,6 +31,26 @@ struct triangle {
     int a, b, c;  // corner numbers into the polygon (or the mesh's corners) given
 };
 
+// How a polygon is cut.
+//  exact:    the rounding rules of the zobrix command, as its triangle stage
+//            cuts (the triangles may fold where the rules do).
+//  valid:    for a polygon of at most 17 corners without holes, the exact
+//            rule's triangles whenever they are a valid triangulation of the
+//            polygon in its plane; otherwise the robust cut. A polygon that
+//            is not simple in its plane keeps the exact rule's triangles.
+//  robust:   ear clipping decided by exact predicates on the corners'
+//            floats, in the plane onto which the polygon projects best:
+//            every polygon simple in that plane, holes included, is cut
+//            into n + 2h - 2 triangles of its orientation, none of zero
+//            area, none overlapping, every corner used.
+//  delaunay: the robust cut with its inner edges flipped until every one
+//            is locally Delaunay (the constrained Delaunay triangulation).
+enum class cut_rule { exact, valid, robust, delaunay };
+
+// The rule of that name ("exact", "valid", "robust", "delaunay") in *rule;
+// false, and *rule unchanged, for any other name.
+ZOBRIX_API bool cut_rule_named(const std::string& name, cut_rule* rule);
+
 // The triangles the command cuts this polygon into, in its order: each
 // triangle's corners in the polygon's own order. Any number of corners (the
 // files' limit of 17 is the command's, not the cutter's); cutting n corners
@@ -41,6 +61,17 @@ struct triangle {
 // makes no ear: such a polygon of more than three corners gives no
 // triangle, one of three gives its three corners, as the command cuts it.
 ZOBRIX_API std::vector<triangle> cut_polygon(std::span<const point> corners);
+
+// A polygon with holes cut by the rule given. corners holds the outline's
+// corners, then each hole's; hole_starts the number of each hole's first
+// corner, increasing (empty: no hole). The triangles number the corners in
+// that list. Holes are cut by the robust and delaunay rules (valid takes
+// the robust cut for a polygon with holes; exact ignores them). A ring of
+// fewer than three corners is left out. A corner that is not a finite
+// number makes every rule cut the outline alone as exact does. Throws
+// std::invalid_argument when hole_starts is not increasing within corners.
+ZOBRIX_API std::vector<triangle> cut_polygon(std::span<const point> corners, std::span<const int> hole_starts,
+                                             cut_rule rule);
 
 // A mesh's faces cut as cut_polygon cuts each one, on every core. vertices
 // holds the positions; face_sizes the corner count of each face, in order;
@@ -59,6 +90,13 @@ ZOBRIX_API std::vector<triangle> cut_polygon(std::span<const point> corners);
 ZOBRIX_API std::vector<triangle> cut_faces(std::span<const point> vertices, std::span<const int> face_sizes,
                                            std::span<const int> corners, bool fan_leftovers = true);
 
+// The same with the rule given (the form above takes cut_rule::valid). With
+// fan_leftovers, a face no rule cuts to the end also gets its corners left
+// over as a fan.
+ZOBRIX_API std::vector<triangle> cut_faces(std::span<const point> vertices, std::span<const int> face_sizes,
+                                           std::span<const int> corners, cut_rule rule,
+                                           bool fan_leftovers = true);
+
 // Whether p lies inside the polygon: its angle sum seen from p exceeds pi,
 // as the cutter decides it.
 ZOBRIX_API bool inside_polygon(std::span<const point> polygon, const point& p);
@@ -75,6 +113,10 @@ ZOBRIX_API int convert(const std::string& model, const std::string& triangle_fil
 // (null: none); the exit status.
 ZOBRIX_API int triangulate_obj(const std::string& model, const std::string& output, std::FILE* console,
                                bool only_cut = false);
+
+// The same with --rule: the form above cuts by cut_rule::valid.
+ZOBRIX_API int triangulate_obj(const std::string& model, const std::string& output, std::FILE* console,
+                               bool only_cut, cut_rule rule);
 
 // The library's version, "1.3.0" say.
 ZOBRIX_API const char* version();

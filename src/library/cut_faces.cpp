@@ -3,8 +3,9 @@
 #include <zobrix/zobrix.h>
 
 #include "app/thread_count.h"
-#include "geometry/face_cut.h"
 #include "geometry/float_environment.h"
+#include "geometry/rule_cut.h"
+#include "library/rule_names.h"
 #include "text/decimal_text.h"
 
 #include <atomic>
@@ -26,6 +27,7 @@ struct mesh_job {
     std::span<const int> sizes;
     std::span<const int> corners;
     bool fan;
+    face_rule rule;
     std::vector<std::size_t> block_face;    // block k: faces [block_face[k], block_face[k + 1])
     std::vector<std::size_t> face_corner;   // face f's corners start at face_corner[f]
     std::vector<std::vector<zobrix::triangle>> cut;  // per block
@@ -34,7 +36,7 @@ struct mesh_job {
     std::atomic<bool> failed;
 };
 
-void cut_block(mesh_job* job, std::size_t k, std::vector<Vector>* poly, std::vector<int>* corner,
+void cut_block(mesh_job* job, std::size_t k, std::vector<Vector>* poly, rule_scratch* scratch,
                std::vector<int>* tri)
 {
     std::vector<zobrix::triangle>& out = job->cut[k];
@@ -42,14 +44,12 @@ void cut_block(mesh_job* job, std::size_t k, std::vector<Vector>* poly, std::vec
         const std::size_t first = job->face_corner[f];
         const int n = job->sizes[f];
         poly->resize(static_cast<std::size_t>(n));
-        corner->resize(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) {
             const zobrix::point& p = job->vertices[static_cast<std::size_t>(job->corners[first + static_cast<std::size_t>(i)])];
             (*poly)[static_cast<std::size_t>(i)] = Vector{p.x, p.y, p.z};
-            (*corner)[static_cast<std::size_t>(i)] = i;
         }
         tri->clear();
-        cut_face(poly->data(), corner->data(), n, job->fan, tri);
+        cut_face_by_rule(job->rule, poly->data(), nullptr, n, job->fan, tri, scratch);
         const int base = static_cast<int>(first);
         for (std::size_t t = 0; t + 2 < tri->size(); t += 3)
             out.push_back(zobrix::triangle{base + (*tri)[t], base + (*tri)[t + 1], base + (*tri)[t + 2]});
@@ -65,13 +65,13 @@ void cut_blocks(mesh_job* job)
     enter_default_float_environment(&caller);
     try {
         std::vector<Vector> poly;
-        std::vector<int> corner;
+        rule_scratch scratch;
         std::vector<int> tri;
         for (;;) {
             const std::size_t k = job->next_block.fetch_add(1);
             if (k + 1 >= job->block_face.size() || job->failed.load())
                 break;
-            cut_block(job, k, &poly, &corner, &tri);
+            cut_block(job, k, &poly, &scratch, &tri);
         }
     } catch (...) {
         if (!job->failed.exchange(true))
@@ -142,7 +142,14 @@ namespace zobrix {
 std::vector<triangle> cut_faces(std::span<const point> vertices, std::span<const int> face_sizes,
                                 std::span<const int> corners, bool fan_leftovers)
 {
+    return cut_faces(vertices, face_sizes, corners, cut_rule::valid, fan_leftovers);
+}
+
+std::vector<triangle> cut_faces(std::span<const point> vertices, std::span<const int> face_sizes,
+                                std::span<const int> corners, cut_rule rule, bool fan_leftovers)
+{
     mesh_job job;
+    job.rule = face_rule_of(rule);
     job.vertices = vertices;
     job.sizes = face_sizes;
     job.corners = corners;

@@ -91,23 +91,51 @@ py::array_t<int> triangles_array(const std::vector<zobrix::triangle>& cut)
     return result;
 }
 
-// An (n, 3) array-like of finite numbers, taken as single-precision
-// corners, gives the (m, 3) corner numbers of the triangles cut, as the
-// command cuts them.
-py::array_t<int> cut_polygon(const py::object& points)
+zobrix::cut_rule rule_of(const std::string& name)
 {
+    zobrix::cut_rule rule;
+    if (!zobrix::cut_rule_named(name, &rule))
+        throw py::value_error("rule must be 'exact', 'valid', 'robust' or 'delaunay', not '" + name + "'");
+    return rule;
+}
+
+// An (n, 3) array-like of finite numbers, taken as single-precision
+// corners, and a list of such arrays for its holes, give the (m, 3) corner
+// numbers of the triangles cut: into the outline's corners followed by each
+// hole's.
+py::array_t<int> cut_polygon(const py::object& points, const py::object& holes, const std::string& rule_name)
+{
+    const zobrix::cut_rule rule = rule_of(rule_name);
     std::vector<zobrix::point> corners = points_of(points, "points");
+    std::vector<int> starts;
+    if (!holes.is_none()) {
+        if (py::isinstance<py::str>(holes) || !py::hasattr(holes, "__iter__"))
+            throw py::value_error("holes must be a list of (k, 3) arrays");
+        std::size_t k = 0;
+        for (const py::handle& h : holes) {
+            const std::string what = "holes[" + std::to_string(k++) + "]";
+            std::vector<zobrix::point> ring = points_of(py::reinterpret_borrow<py::object>(h), what.c_str());
+            if (ring.empty())
+                continue;
+            if (corners.size() + ring.size() > static_cast<std::size_t>(INT_MAX))
+                throw py::value_error("more corners than an int can number");
+            starts.push_back(static_cast<int>(corners.size()));
+            corners.insert(corners.end(), ring.begin(), ring.end());
+        }
+    }
     std::vector<zobrix::triangle> cut;
     {
         py::gil_scoped_release unlocked;
-        cut = zobrix::cut_polygon(corners);
+        cut = starts.empty() && rule == zobrix::cut_rule::exact ? zobrix::cut_polygon(corners)
+                                                                : zobrix::cut_polygon(corners, starts, rule);
     }
     return triangles_array(cut);
 }
 
 py::array_t<int> cut_faces(const py::object& vertices, const py::object& face_sizes, const py::object& corners,
-                           bool fan)
+                           bool fan, const std::string& rule_name)
 {
+    const zobrix::cut_rule rule = rule_of(rule_name);
     std::vector<zobrix::point> v = points_of(vertices, "vertices");
     std::vector<int> sizes = numbers_of(face_sizes, "face_sizes");
     std::vector<int> c = numbers_of(corners, "corners");
@@ -116,7 +144,7 @@ py::array_t<int> cut_faces(const py::object& vertices, const py::object& face_si
         // A bad mesh (sizes that do not add up, a corner past the
         // vertices) comes back as std::invalid_argument: a ValueError.
         py::gil_scoped_release unlocked;
-        cut = zobrix::cut_faces(v, sizes, c, fan);
+        cut = zobrix::cut_faces(v, sizes, c, rule, fan);
     }
     return triangles_array(cut);
 }
@@ -182,13 +210,14 @@ int convert(const std::string& model, const std::optional<std::string>& triangle
 }
 
 int triangulate_obj(const std::string& src, const std::optional<std::string>& dst, bool only_cut,
-                    const py::object& console)
+                    const py::object& console, const std::string& rule_name)
 {
+    const zobrix::cut_rule rule = rule_of(rule_name);
     const std::string out = dst.value_or("");
     if (out == "-")
         py::module_::import("sys").attr("stdout").attr("flush")();
     return run_with_console(console,
-                            [&](std::FILE* con) { return zobrix::triangulate_obj(src, out, con, only_cut); });
+                            [&](std::FILE* con) { return zobrix::triangulate_obj(src, out, con, only_cut, rule); });
 }
 
 }  // namespace
@@ -196,14 +225,16 @@ int triangulate_obj(const std::string& src, const std::optional<std::string>& ds
 PYBIND11_MODULE(zobrix, m)
 {
     m.doc() = "Polygons cut into triangles by ear clipping in three dimensions, the same bits everywhere.";
-    m.def("cut_polygon", &cut_polygon, py::arg("points"),
-          "The triangles the zobrix command cuts this polygon into, as an (m, 3) int32 array of corner "
-          "numbers.");
+    m.def("cut_polygon", &cut_polygon, py::arg("points"), py::arg("holes") = py::none(), py::arg("rule") = "exact",
+          "The polygon cut into triangles, as an (m, 3) int32 array of corner numbers: into points, then each "
+          "hole's corners in turn. rule: 'exact' (the default: as the zobrix command cuts, holes ignored), "
+          "'valid', 'robust' or 'delaunay'.");
     m.def("cut_faces", &cut_faces, py::arg("vertices"), py::arg("face_sizes"), py::arg("corners"),
-          py::arg("fan") = true,
-          "A mesh's faces cut as cut_polygon cuts each one: vertices (n, 3) float32, face_sizes the corner "
-          "count of each face, corners every face's vertex numbers face after face. Returns a (t, 3) int32 "
-          "array of indexes into corners. With fan, the corners a cut leaves over are added as a fan.");
+          py::arg("fan") = true, py::arg("rule") = "valid",
+          "A mesh's faces cut by the rule ('valid' by default, 'exact', 'robust', 'delaunay'): vertices (n, 3) "
+          "float32, face_sizes the corner count of each face, corners every face's vertex numbers face after "
+          "face. Returns a (t, 3) int32 array of indexes into corners. With fan, the corners a cut leaves "
+          "over are added as a fan.");
     m.def("inside_polygon", &inside_polygon, py::arg("polygon"), py::arg("point"),
           "Whether the point lies inside the polygon, as the cutter decides it.");
     m.def("convert", &convert, py::arg("model"), py::arg("triangle_file") = py::none(),
@@ -211,8 +242,8 @@ PYBIND11_MODULE(zobrix, m)
           "The zobrix command's whole run on a model file; returns its exit status. Its console text goes "
           "to sys.stdout (console=None), nowhere (console=False) or to a file-like object.");
     m.def("triangulate_obj", &triangulate_obj, py::arg("src"), py::arg("dst") = py::none(),
-          py::arg("only_cut") = false, py::arg("console") = py::none(),
+          py::arg("only_cut") = false, py::arg("console") = py::none(), py::arg("rule") = "valid",
           "zobrix-triangulate's whole run: writes dst (default: src's name with _tri.obj) with every face "
-          "cut as zobrix cuts it; returns its exit status.");
+          "cut by the rule (as --rule); returns its exit status.");
     m.attr("__version__") = zobrix::version();
 }

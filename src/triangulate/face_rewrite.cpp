@@ -1,6 +1,5 @@
 #include "triangulate/face_rewrite.h"
 
-#include "geometry/face_cut.h"
 #include "text/decimal_text.h"
 #include "text/obj_statement.h"
 #include "text/words.h"
@@ -12,6 +11,7 @@ struct face_context {
     const model_plan* plan;
     unsigned long long vertices_so_far;
     unsigned long long line;    // the face's first line
+    face_rule rule;
     bool only_cut;
     std::string* out;
     const char* pending;  // where the bytes still to be copied as they are start
@@ -33,6 +33,8 @@ std::string check_entries(face_context* c)
     const model_plan* plan = c->plan;
     const long long vertices = static_cast<long long>(plan->point.size());
     c->s->poly.clear();
+    c->s->judged.clear();
+    const bool texts = !plan->text_point.empty();
     for (std::string_view entry : c->s->entries) {
         long long index = 0;
         if (!entry_vertex(entry, static_cast<long long>(c->vertices_so_far), &index))
@@ -44,8 +46,28 @@ std::string check_entries(face_context* c)
             return "face uses vertex " + std::string(decimal(index + 1).text) +
                    ", which could not be read; copied as it was.";
         c->s->poly.push_back(plan->point[static_cast<std::size_t>(index)]);
+        if (texts)
+            c->s->judged.push_back(plan->text_point[static_cast<std::size_t>(index)]);
     }
     return std::string();
+}
+
+void tell_verdict(rewrite_report* r, face_rule rule, const face_cut_result* cut, unsigned long long line)
+{
+    unsigned long long* why = cut->verdict == face_verdict::folded      ? &r->folded
+                              : cut->verdict == face_verdict::left_over ? &r->left_over
+                              : cut->verdict == face_verdict::too_large ? &r->too_large
+                                                                        : nullptr;
+    if (why) {
+        ++*why;
+        if (r->first_replaced == 0)
+            r->first_replaced = line;
+    }
+    if (rule != face_rule::exact && !cut->valid) {
+        ++r->not_valid;
+        if (r->first_not_valid == 0)
+            r->first_not_valid = line;
+    }
 }
 
 // Writes the face's triangles in place of its statement: the face's own
@@ -99,13 +121,13 @@ void rewrite_face(face_context* c, const obj_statement* st, std::string_view tex
     const int n = static_cast<int>(s->entries.size());
     if (!named || n < 4 || s->entries.size() > static_cast<std::size_t>(n))
         return;
-    s->corner.resize(s->entries.size());
-    for (int i = 0; i < n; ++i)
-        s->corner[static_cast<std::size_t>(i)] = i;
     s->tri.clear();
-    const int left = cut_face(s->poly.data(), s->corner.data(), n, !c->only_cut, &s->tri);
+    const face_cut_result cut = cut_face_by_rule(c->rule, s->poly.data(), s->judged.empty() ? nullptr : s->judged.data(),
+                                                 n, !c->only_cut, &s->tri, &s->cut);
+    const int left = cut.left;
     rewrite_report* r = c->report;
     ++r->cut_faces;
+    tell_verdict(r, c->rule, &cut, c->line);
     r->triangles += s->tri.size() / 3;
     if (left > 0) {
         ++r->leftover_faces;
@@ -123,11 +145,16 @@ void rewrite_face(face_context* c, const obj_statement* st, std::string_view tex
 
 }  // namespace
 
-void rewrite_chunk(const model_plan* plan, const text_chunk* chunk, const char* text, bool only_cut,
+rewrite_report empty_report()
+{
+    return rewrite_report{0, 0, 0, 0, {}, 0, {}, 0, 0, 0, 0, 0, 0};
+}
+
+void rewrite_chunk(const model_plan* plan, const text_chunk* chunk, const char* text, face_rule rule, bool only_cut,
                    std::string* out, rewrite_report* report, rewrite_scratch* scratch)
 {
-    *report = rewrite_report{0, 0, 0, 0, {}, 0, {}};
-    face_context c{plan, chunk->vertices_before, chunk->lines_before + 1, only_cut, out, text, report, scratch};
+    *report = empty_report();
+    face_context c{plan, chunk->vertices_before, chunk->lines_before + 1, rule, only_cut, out, text, report, scratch};
     const char* p = text;
     const char* end = text + chunk->bytes;
     obj_statement st;
@@ -154,6 +181,14 @@ void add_report(rewrite_report* total, const rewrite_report* later)
     for (unsigned long long line : later->leftover_lines)
         if (total->leftover_lines.size() < lines_shown)
             total->leftover_lines.push_back(line);
+    total->folded += later->folded;
+    total->left_over += later->left_over;
+    total->too_large += later->too_large;
+    if (total->first_replaced == 0)
+        total->first_replaced = later->first_replaced;
+    total->not_valid += later->not_valid;
+    if (total->first_not_valid == 0)
+        total->first_not_valid = later->first_not_valid;
     total->problem_count += later->problem_count;
     for (const face_problem& p : later->problems)
         if (total->problems.size() < lines_shown)

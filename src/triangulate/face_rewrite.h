@@ -1,5 +1,6 @@
 #pragma once
 
+#include "geometry/rule_cut.h"
 #include "triangulate/model_plan.h"
 
 #include <cstddef>
@@ -28,6 +29,13 @@ struct rewrite_report {
     std::vector<unsigned long long> leftover_lines;
     unsigned long long problem_count;     // faces copied because of a bad entry
     std::vector<face_problem> problems;
+    // With the valid rule, the faces whose rules' cut gave way to the robust
+    // cut, by why; and, with any rule but exact, the faces no rule cuts
+    // validly. The first line of each.
+    unsigned long long folded, left_over, too_large;
+    unsigned long long first_replaced;    // 0: none
+    unsigned long long not_valid;
+    unsigned long long first_not_valid;
 };
 
 // What a rewriting keeps from one chunk to the next, so as not to allocate
@@ -36,15 +44,19 @@ struct rewrite_scratch {
     std::string joined;
     std::vector<std::string_view> entries;
     std::vector<Vector> poly;
-    std::vector<int> corner;
+    std::vector<Vector> judged;
+    rule_scratch cut;
     std::vector<int> tri;
 };
 
 // Rewrites the chunk's text [text, text + size) onto the end of *out. With
 // only_cut, the corners a cut leaves over are left out; else they are
 // written as a fan from the first of them.
-void rewrite_chunk(const model_plan* plan, const text_chunk* chunk, const char* text, bool only_cut,
+void rewrite_chunk(const model_plan* plan, const text_chunk* chunk, const char* text, face_rule rule, bool only_cut,
                    std::string* out, rewrite_report* report, rewrite_scratch* scratch);
+
+// An empty report.
+rewrite_report empty_report();
 
 // Adds a later chunk's report to an earlier one's.
 void add_report(rewrite_report* total, const rewrite_report* later);

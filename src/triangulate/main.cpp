@@ -2,6 +2,7 @@
 // or more corners cut into the triangles zobrix cuts it into, everything
 // else kept. This file only reads the command line and hands over the run.
 
+#include "geometry/rule_cut.h"
 #include "platform/temp_files.h"
 #include "text/command_option.h"
 #include "triangulate/triangulate_run.h"
@@ -15,7 +16,7 @@ namespace {
 
 void usage(std::FILE* to)
 {
-    std::fprintf(to, "Usage:  zobrix-triangulate [--only-cut] model.obj [out.obj]\n");
+    std::fprintf(to, "Usage:  zobrix-triangulate [--only-cut] [--rule valid|exact|robust|delaunay] model.obj [out.obj]\n");
     std::fprintf(to, "          out defaults to model_tri.obj; - writes to standard output\n");
 }
 
@@ -31,16 +32,30 @@ int run(int argc, char** argv)
         std::printf("        zobrix-triangulate --help | --version\n");
         std::printf("Writes the standard OBJ model with every face of four or more corners cut into\n"
                     "the triangles zobrix cuts it into, each corner with its own entry text, and\n"
-                    "every other line as it was. See zobrix-triangulate(1).\n");
+                    "every other line as it was. --rule valid (the default) keeps zobrix's own\n"
+                    "triangles wherever they are a valid triangulation of the face in its plane\n"
+                    "and cuts the rest robustly; exact cuts as zobrix does; robust and delaunay\n"
+                    "cut every face robustly. See zobrix-triangulate(1).\n");
         return 0;
     }
-    triangulate_request req{"", "", false};
+    triangulate_request req{"", "", false, face_rule::valid};
     std::vector<std::string> names;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--only-cut") == 0)
+        if (std::strcmp(argv[i], "--only-cut") == 0) {
             req.only_cut = true;
-        else
+        } else if (std::strcmp(argv[i], "--rule") == 0 || std::strncmp(argv[i], "--rule=", 7) == 0) {
+            const char* name = argv[i][6] == '=' ? argv[i] + 7 : i + 1 < argc ? argv[++i] : nullptr;
+            if (!name) {
+                std::fprintf(stderr, "--rule needs a name: valid, exact, robust or delaunay\n");
+                return 1;
+            }
+            if (!face_rule_named(name, &req.rule)) {
+                std::fprintf(stderr, "Unknown rule %s: the rules are valid, exact, robust and delaunay\n", name);
+                return 1;
+            }
+        } else {
             names.emplace_back(argv[i]);
+        }
     }
     if (names.empty() || names.size() > 2) {
         usage(stdout);

@@ -38,11 +38,17 @@ void take_statement(planning* g, const obj_statement* st, unsigned long long lin
         if (vertex_words(text.substr(at), xyz, f, &which)) {
             const bool same = reads_back_as_itself(xyz[0]) && reads_back_as_itself(xyz[1]) &&
                               reads_back_as_itself(xyz[2]);
+            if (!same && plan->text_point.empty())
+                plan->text_point = plan->point;
+            if (!same || !plan->text_point.empty())
+                plan->text_point.push_back(Vector{f[0], f[1], f[2]});
             plan->point.push_back(same ? Vector{f[0], f[1], f[2]} : read_back(f[0], f[1], f[2]));
         } else {
             plan->bad.push_back(plan->point.size());
             const float nan = std::numeric_limits<float>::quiet_NaN();
             plan->point.push_back(Vector{nan, nan, nan});
+            if (!plan->text_point.empty())
+                plan->text_point.push_back(Vector{nan, nan, nan});
         }
     } else if (keyword == "f") {
         ++plan->faces;
@@ -54,6 +60,7 @@ void take_statement(planning* g, const obj_statement* st, unsigned long long lin
 bool plan_model(model_plan* plan, model_source* src, std::size_t chunk_bytes)
 {
     plan->point.clear();
+    plan->text_point.clear();
     plan->bad.clear();
     plan->chunks.clear();
     plan->faces = 0;

@@ -20,6 +20,9 @@ struct text_chunk {
 
 struct model_plan {
     std::vector<Vector> point;             // vertex i as the triangle stage reads it back
+    // Vertex i as its text reads, the floats other readers take, where any
+    // vertex reads back otherwise (else empty: point holds them too).
+    std::vector<Vector> text_point;
     std::vector<unsigned long long> bad;   // the vertices whose line could not be read, in order
     std::vector<text_chunk> chunks;
     unsigned long long faces;              // face statements

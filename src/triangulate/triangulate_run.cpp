@@ -47,6 +47,7 @@ struct chunk_slot {
 
 struct rewrite_pool {
     const model_plan* plan;
+    face_rule rule;
     bool only_cut;
     std::vector<chunk_slot> slots;   // chunk k is in slots[k % slots.size()]
     std::vector<std::thread> workers;
@@ -63,8 +64,8 @@ void rewrite_slot(rewrite_pool* pool, std::size_t k, rewrite_scratch* scratch)
     chunk_slot& s = pool->slots[k % pool->slots.size()];
     try {
         s.out.clear();
-        rewrite_chunk(pool->plan, &pool->plan->chunks[k], s.text.data(), pool->only_cut, &s.out, &s.report,
-                      scratch);
+        rewrite_chunk(pool->plan, &pool->plan->chunks[k], s.text.data(), pool->rule, pool->only_cut, &s.out,
+                      &s.report, scratch);
     } catch (...) {
         s.failure = std::current_exception();
     }
@@ -212,6 +213,23 @@ void tell_summary(std::FILE* con, const rewrite_report* r, bool only_cut)
     else
         say(con, "Cut %s of four or more corners into %s.\n",
             counted(r->cut_faces, "face", "faces").c_str(), counted(r->triangles, "triangle", "triangles").c_str());
+    const unsigned long long replaced = r->folded + r->left_over + r->too_large;
+    if (replaced > 0) {
+        std::string why;
+        auto add = [&why](unsigned long long k, const char* one, const char* many) {
+            if (k > 0)
+                why += (why.empty() ? "" : ", ") + counted(k, one, many);
+        };
+        add(r->folded, "folded", "folded");
+        add(r->left_over, "left corners over", "left corners over");
+        add(r->too_large, "had more than 17 corners", "had more than 17 corners");
+        say(con, "The rules' cut of %s gave way to the robust cut: %s (the first on line %s).\n",
+            counted(replaced, "face", "faces").c_str(), why.c_str(), decimal(r->first_replaced).text);
+    }
+    if (r->not_valid > 0)
+        say(con, "%s no rule could cut validly, not being simple in %s plane (the first on line %s).\n",
+            counted(r->not_valid, "face", "faces").c_str(), r->not_valid == 1 ? "its" : "their",
+            decimal(r->first_not_valid).text);
     if (r->leftover_faces > 0)
         say(con, "%s could not be cut to the end: %s left over %s (%s).\n",
             counted(r->leftover_faces, "face", "faces").c_str(),
@@ -245,9 +263,10 @@ int run_passes(const triangulate_request* req, std::FILE* con, model_source* src
 
     rewrite_pool pool;
     pool.plan = &plan;
+    pool.rule = req->rule;
     pool.only_cut = req->only_cut;
     start_pool(&pool, threads);
-    rewrite_report total{0, 0, 0, 0, {}, 0, {}};
+    rewrite_report total = empty_report();
     pass_failure failed;
     try {
         failed = rewrite_model(&pool, src, out, &total);

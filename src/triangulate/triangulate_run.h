@@ -1,5 +1,7 @@
 #pragma once
 
+#include "geometry/rule_cut.h"
+
 #include <cstdio>
 #include <string>
 
@@ -11,6 +13,7 @@ struct triangulate_request {
     std::string model;    // as given: ".obj" is added when only that name exists
     std::string output;   // empty: the default name; "-": standard output
     bool only_cut;        // leave out the corners a cut leaves over
+    face_rule rule;
 };
 
 // The default output name: the model's name without its ".obj", then

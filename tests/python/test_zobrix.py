@@ -111,14 +111,22 @@ def test_cut_faces_cuts_each_face_as_cut_polygon():
     faces.append([0, 1, 2, 3, 4, 5, 11, 10, 9, 8, 7, 6])  # a long thin ring
     sizes = np.array([len(f) for f in faces], dtype=np.int32)
     corners = np.array([c for f in faces for c in f], dtype=np.int64)
-    cut = zobrix.cut_faces(vertices, sizes, corners)
-    assert cut.dtype == np.int32 and cut.shape == (sum(len(f) - 2 for f in faces), 3)
-    expected = []
-    start = 0
-    for f in faces:
-        expected += (zobrix.cut_polygon(vertices[f]) + start).tolist()
-        start += len(f)
-    assert cut.tolist() == expected
+    for rule in ("exact", "valid", "robust", "delaunay"):
+        cut = zobrix.cut_faces(vertices, sizes, corners, rule=rule)
+        assert cut.dtype == np.int32 and cut.shape == (sum(len(f) - 2 for f in faces), 3)
+        expected = []
+        start = 0
+        for f in faces:
+            expected += (zobrix.cut_polygon(vertices[f], rule=rule) + start).tolist()
+            start += len(f)
+        assert cut.tolist() == expected, rule
+    # valid is the default, and differs from exact on the thin ring only.
+    assert zobrix.cut_faces(vertices, sizes, corners).tolist() == zobrix.cut_faces(
+        vertices, sizes, corners, rule="valid").tolist()
+    exact = zobrix.cut_faces(vertices, sizes, corners, rule="exact").tolist()
+    valid = zobrix.cut_faces(vertices, sizes, corners, rule="valid").tolist()
+    quads = 2 * (len(faces) - 1)
+    assert valid[:quads] == exact[:quads] and valid[quads:] != exact[quads:]
 
 
 def test_cut_faces_fan_rule():
