@@ -40,10 +40,15 @@ namespace {
 // one rounding.
 constexpr double eps = 0x1p-53;
 
-// The classic bounds of the double evaluations below, proved for double
-// inputs on the only assumption that no operation overflows or underflows,
-// which holds for float inputs (above). The eps^2 terms cover the rounding of
-// the bound's own product and sums.
+// The error bounds of the double evaluations below: the computed det is
+// within orient_bound (|left| + |right|) of the exact one, and within
+// incircle_bound times the permanent (the same sum with every term taken
+// absolutely). These are the classic bounds for double inputs. Their proofs
+// assume only that each operation rounds to nearest with a relative error of
+// at most eps, that is, that nothing overflows or turns subnormal. Floats are
+// doubles, and with float inputs every intermediate stays normal (above), so
+// the bounds hold. The eps^2 terms cover the rounding of the bound's own
+// product and sums.
 constexpr double orient_bound = (3.0 + 16.0 * eps) * eps;
 constexpr double incircle_bound = (10.0 + 96.0 * eps) * eps;
 
@@ -51,7 +56,9 @@ constexpr double incircle_bound = (10.0 + 96.0 * eps) * eps;
 // significant bits each, whose products with each other are exact.
 constexpr double splitter = 0x1p27 + 1.0;
 
-// The largest expansions the predicates form.
+// The largest expansions the predicates form. They live on the stack (the
+// in-circle's exact path takes about 30 KB), so neither predicate allocates
+// or throws.
 constexpr int diff_len = 2;                         // a difference of two floats
 constexpr int pair_len = 2 * diff_len * diff_len;   // a product of two differences
 constexpr int degree2_len = 2 * pair_len;           // a sum of two such products
@@ -89,10 +96,10 @@ void split(double a, double* hi, double* lo) {
     *lo = a - *hi;
 }
 
-// a * b = *prod + *err exactly, b given with its halves. Only the first
-// product is rounded (and fenced so that it is rounded on its own); the four
-// products of halves are exact, so a contracted multiply-add gives them the
-// same value.
+// a * b = *prod + *err exactly, b given with its halves. Besides the split,
+// only the first product is rounded (and fenced so that it is rounded on its
+// own); the four products of halves are exact, so a contracted multiply-add
+// gives them the same value.
 void two_product_split(double a, double b, double b_hi, double b_lo, double* prod, double* err) {
     const double p = product(a, b);
     double a_hi, a_lo;
@@ -120,9 +127,11 @@ int difference(float a, float b, double* h) {
 }
 
 // h = e + f. The two are merged by magnitude and swept with two_sum, each
-// error term becoming a component; this keeps the result non-overlapping
-// and increasing (for non-overlapping inputs, round to nearest with ties to
-// even). h holds elen + flen components and is neither e nor f.
+// error term becoming a component. With ties rounded to even, this keeps the
+// strong non-overlapping property that every expansion here has (the
+// outputs of two_diff, scale and add itself), so the result is again
+// non-overlapping and increasing. h holds elen + flen components and is
+// neither e nor f.
 int add(const double* e, int elen, const double* f, int flen, double* h) {
     int i = 0, j = 0, n = 0;
     double q;
@@ -173,7 +182,7 @@ int multiply(const double* e, int elen, const double* f, int flen, double* h, do
     double* sum = h;
     double* other = scratch;
     int n = scale(e, elen, f[0], sum);
-    for (int j = 1; j < 1; ++j) {
+    for (int j = 1; j < flen; ++j) {
         const int m = scale(e, elen, f[j], scaled);
         n = add(sum, n, scaled, m, other);
         double* t = sum;
@@ -193,7 +202,8 @@ void negate(double* e, int elen) {
 
 // Expanded, the orientation determinant is the sum of six products of two
 // floats, each exact in double (48 significant bits; between 2^-298 and
-// 2^256 when nonzero): the exact answer is the sign of a sum of six doubles.
+// 2^256 when nonzero), so a contracted multiply-add changes none of them:
+// the exact answer is the sign of a sum of six doubles.
 int orient2d_exact(double ax, double ay, double bx, double by, double cx, double cy) {
     double s1[2], s2[2], s3[2], s12[4], all[6];
     two_diff(ax * by, ay * bx, &s1[1], &s1[0]);
