@@ -103,6 +103,8 @@ bool segments_meet(const plane_point& p1, const plane_point& q1, const plane_poi
         std::max(p1.v, q1.v) < std::min(p2.v, q2.v) || std::max(p2.v, q2.v) < std::min(p1.v, q1.v))
         return false;
     const int o1 = turn(p1, q1, p2), o2 = turn(p1, q1, q2);
+    if (o1 == o2 && o1 != 0)
+        return false;  // both on one side
     const int o3 = turn(p2, q2, p1), o4 = turn(p2, q2, q1);
     if (o1 != o2 && o3 != o4)
         return true;

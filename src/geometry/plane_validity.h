@@ -13,11 +13,12 @@
 
 namespace geom {
 
-// Whether the ring pts[0, n) is simple: no two corners at one point, no two
-// edges meeting but neighbours at their shared corner, and those not
-// running back along each other. Asks about every pair of edges: meant for
-// small polygons.
-bool ring_is_simple(const plane_point* pts, int n);
+// The orientation of the ring pts[0, n) (+1 counter-clockwise, -1
+// clockwise) when it is simple; 0 when it is not: two corners at one point,
+// two edges meeting but neighbours at their shared corner, or neighbours
+// running back along each other. Asks about every pair of edges that could
+// meet: meant for small polygons.
+int simple_ring_orientation(const plane_point* pts, int n);
 
 // Whether each of the triangles tri[0, 3 * count) (corner numbers into pts)
 // turns strictly the way `turning` (+1 or -1) says.

@@ -5,6 +5,8 @@
 #include "geometry/hole_bridges.h"
 #include "geometry/plane_projection.h"
 
+#include <span>
+
 namespace {
 
 // A ring of plane points linked into r, turning as `turning` says (+1
@@ -27,15 +29,22 @@ int link_ring(geom::ear_ring* r, const geom::plane_point* pts, int first, int en
 robust_outcome robust_cut(const Vector* pts, int n, const int* hole_start, int holes, bool delaunay, bool fan,
                           std::vector<int>* tri)
 {
-    robust_outcome out{0, true};
     const int outline = holes > 0 ? hole_start[0] : n;
-    if (outline < 3) {
-        out.left = n;
-        out.whole = false;
-        return out;
-    }
+    if (outline < 3)
+        return robust_outcome{n, false};
     std::vector<geom::plane_point> plane(static_cast<std::size_t>(n));
     geom::project_to_plane(pts, n, geom::plane_axis(pts, outline), plane.data());
+    return robust_cut_in_plane(plane.data(), n, hole_start, holes, delaunay, fan, tri);
+}
+
+robust_outcome robust_cut_in_plane(geom::plane_point* plane_points, int n, const int* hole_start, int holes,
+                                   bool delaunay, bool fan, std::vector<int>* tri)
+{
+    robust_outcome out{0, true};
+    const int outline = holes > 0 ? hole_start[0] : n;
+    if (outline < 3)
+        return robust_outcome{n, false};
+    std::span<geom::plane_point> plane(plane_points, static_cast<std::size_t>(n));
     // The cut works on a counter-clockwise outline; one turning the other
     // way is mirrored (exactly), so the triangles keep the corners' order.
     if (geom::ring_orientation(plane.data(), outline) < 0)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "geometry/plane_projection.h"
 #include "geometry/vector.h"
 
 #include <vector>
@@ -25,3 +26,8 @@ struct robust_outcome {
 // ring that is not simple leaves over is written as a fan.
 robust_outcome robust_cut(const Vector* pts, int n, const int* hole_start, int holes, bool delaunay, bool fan,
                           std::vector<int>* tri);
+
+// The same on a polygon already in its plane (plane_projection.h), which is
+// mirrored in place where its outline turns clockwise.
+robust_outcome robust_cut_in_plane(geom::plane_point* plane, int n, const int* hole_start, int holes,
+                                   bool delaunay, bool fan, std::vector<int>* tri);

@@ -56,29 +56,29 @@ face_cut_result cut_face_by_rule(face_rule rule, Vector* poly, const Vector* jud
 {
     if (rule == face_rule::exact || n < 3 || !finite_corners(poly, n) || (judged && !finite_corners(judged, n)))
         return by_rules(poly, n, fan, tri, s, face_verdict::rules);
-    if (!judged) {
-        s->judged.assign(poly, poly + n);
-        judged = s->judged.data();
-    }
+    if (!judged)
+        judged = poly;
     if (rule != face_rule::valid)
         return by_robust(judged, n, rule == face_rule::delaunay, fan, tri, face_verdict::robust);
     if (n > valid_rules_most_corners)
         return by_robust(judged, n, false, fan, tri, face_verdict::too_large);
 
-    const std::size_t first = tri->size();
-    face_cut_result rules = by_rules(poly, n, fan, tri, s, face_verdict::rules);
+    // The face in its plane before the rules edit poly, which may be judged.
     s->plane.resize(static_cast<std::size_t>(n));
     geom::plane_point* plane = s->plane.data();
     geom::project_to_plane(judged, n, geom::plane_axis(judged, n), plane);
-    if (!geom::ring_is_simple(plane, n)) {
+    const std::size_t first = tri->size();
+    face_cut_result rules = by_rules(poly, n, fan, tri, s, face_verdict::rules);
+    const int turning = geom::simple_ring_orientation(plane, n);
+    if (turning == 0) {
         rules.verdict = face_verdict::not_simple;
         return rules;
     }
-    const int turning = geom::ring_orientation(plane, n);
     if (rules.left == 0 && geom::triangles_turn(plane, tri->data() + first, (tri->size() - first) / 3, turning)) {
         rules.valid = true;
         return rules;
     }
     tri->resize(first);
-    return by_robust(judged, n, false, fan, tri, rules.left > 0 ? face_verdict::left_over : face_verdict::folded);
+    const robust_outcome r = robust_cut_in_plane(plane, n, nullptr, 0, false, fan, tri);
+    return face_cut_result{r.left, rules.left > 0 ? face_verdict::left_over : face_verdict::folded, r.whole};
 }

@@ -37,7 +37,6 @@ struct face_cut_result {
 
 // What a caller keeps from face to face, so as not to allocate for each.
 struct rule_scratch {
-    std::vector<Vector> judged;
     std::vector<int> corner;
     std::vector<geom::plane_point> plane;
 };
