@@ -32,6 +32,7 @@
 
 #include "geometry/rounding_fence.h"
 
+using geom::orient_bound;
 using geom::product;
 
 namespace {
@@ -49,7 +50,7 @@ constexpr double eps = 0x1p-53;
 // doubles, and with float inputs every intermediate stays normal (above), so
 // the bounds hold. The eps^2 terms cover the rounding of the bound's own
 // product and sums.
-constexpr double orient_bound = (3.0 + 16.0 * eps) * eps;
+static_assert(orient_bound == (3.0 + 16.0 * eps) * eps);
 constexpr double incircle_bound = (10.0 + 96.0 * eps) * eps;
 
 // 2^27 + 1: multiplying by it splits a double into two halves of at most 26
@@ -250,27 +251,8 @@ int incircle_exact(float ax, float ay, float bx, float by, float cx, float cy, f
 
 namespace geom {
 
-int orient2d(float ax, float ay, float bx, float by, float cx, float cy) {
-    const double acx = static_cast<double>(ax) - cx, bcx = static_cast<double>(bx) - cx;
-    const double acy = static_cast<double>(ay) - cy, bcy = static_cast<double>(by) - cy;
-    // A rounded difference of two floats has the sign of the exact one and
-    // is zero only when it is, and a product of nonzero ones does not
-    // underflow: left and right have their exact signs. Without cancellation
-    // (signs that differ, or a zero) the sign of det is settled.
-    const double left = product(acx, bcy);
-    const double right = product(acy, bcx);
-    const double det = left - right;
-    if (left > 0) {
-        if (right <= 0) return 1;
-    } else if (left < 0) {
-        if (right >= 0) return -1;
-    } else {
-        return -sign_of(right);
-    }
-    const double bound = orient_bound * (std::fabs(left) + std::fabs(right));
-    if (det > bound) return 1;
-    if (-det > bound) return -1;
-    return orient2d_exact(ax, ay, bx, by, cx, cy);
+int orient2d_exact(float ax, float ay, float bx, float by, float cx, float cy) {
+    return ::orient2d_exact(ax, ay, bx, by, cx, cy);
 }
 
 int incircle(float ax, float ay, float bx, float by, float cx, float cy, float dx, float dy) {

@@ -61,9 +61,8 @@ robust_outcome robust_cut_in_plane(geom::plane_point* plane_points, int n, const
         const int first = hole_start[k], end = k + 1 < holes ? hole_start[k + 1] : n;
         const int turning = end - first >= 3 ? geom::ring_orientation(plane.data() + first, end - first) : 0;
         if (turning == 0) {
-            // No area: nothing a bridge could join.
+            // No area: nothing a bridge could join, nor a triangle cover.
             out.left += end - first;
-            out.whole = false;
             continue;
         }
         rings.push_back(link_ring(&r, plane.data(), first, end, turning > 0));

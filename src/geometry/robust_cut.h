@@ -16,7 +16,7 @@
 
 struct robust_outcome {
     int left;      // corners dropped or left over (0 for a simple polygon)
-    bool whole;    // cut to the end by ears alone, every hole joined
+    bool whole;    // cut to the end by ears alone, every hole with an area joined
 };
 
 // pts[0, n) holds the outline, then each hole: hole k from
