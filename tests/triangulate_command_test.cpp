@@ -553,9 +553,11 @@ TEST(TriangulateCommand, CommandLine)
         }
     }
     EXPECT_EQ(read_file(dir + "/sq.OBJ"), model);
-    // The robust cut starts at the second corner and takes the ear after.
+    // The robust cut starts at the second corner and takes the ear after;
+    // the Delaunay cut takes the smallest circle first, the first corner's
+    // where all four are one.
     EXPECT_EQ(read_file(dir + "/r.obj"), "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3\nf 3 4 1\n");
-    EXPECT_EQ(read_file(dir + "/d.obj"), read_file(dir + "/r.obj"));
+    EXPECT_EQ(read_file(dir + "/d.obj"), "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 4 1 2\nf 4 2 3\n");
 
     // Standard output: the same bytes, the summary on standard error.
     command_result piped = run_triangulate(dir, {"sq.OBJ", "-"});

@@ -9,9 +9,9 @@ namespace geom {
 
 namespace {
 
-// Lawson's flips end on a valid triangulation; this many per triangle stand
+// Lawson's flips end on a valid triangulation, each edge flipped away at
+// most once, so at most one flip for each pair of corners; the bound stands
 // guard only where what was given was not one.
-constexpr long long flips_per_triangle = 64;
 
 struct half_edges {
     int* v;                  // corner numbers, three per triangle
@@ -74,7 +74,8 @@ void flip_to_delaunay(const plane_point* pts, std::vector<int>* tri, std::size_t
     for (int e = 0; e < edges; ++e)
         if (h.twin[static_cast<std::size_t>(e)] > e)
             stack.push_back(e);
-    long long guard = flips_per_triangle * (edges / 3) + 64;
+    const long long corners = edges / 3 + 2;
+    long long guard = corners * (corners - 1) / 2 + 64;
     auto p = [pts](int c) { return pts[c]; };
     while (!stack.empty() && guard > 0) {
         const int e = stack.back();

@@ -7,7 +7,7 @@ namespace geom {
 int ring_insert(ear_ring* r, float x, float y, int corner, int last)
 {
     const int p = static_cast<int>(r->node.size());
-    r->node.push_back(ring_node{x, y, corner, p, p, -1, -1, 0});
+    r->node.push_back(ring_node{x, y, corner, p, p, 0, false, false, -1});
     if (last >= 0) {
         ring_node& l = r->node[static_cast<std::size_t>(last)];
         ring_node& n = r->node[static_cast<std::size_t>(p)];
@@ -22,13 +22,19 @@ int ring_insert(ear_ring* r, float x, float y, int corner, int last)
 void ring_unlink(ear_ring* r, int p)
 {
     ring_node& n = r->node[static_cast<std::size_t>(p)];
-    r->node[static_cast<std::size_t>(n.next)].prev = n.prev;
-    r->node[static_cast<std::size_t>(n.prev)].next = n.next;
-    if (n.prev_z >= 0)
-        r->node[static_cast<std::size_t>(n.prev_z)].next_z = n.next_z;
-    if (n.next_z >= 0)
-        r->node[static_cast<std::size_t>(n.next_z)].prev_z = n.prev_z;
-    n.prev_z = n.next_z = -1;
+    ring_node& a = r->node[static_cast<std::size_t>(n.prev)];
+    ring_node& c = r->node[static_cast<std::size_t>(n.next)];
+    c.prev = n.prev;
+    a.next = n.next;
+    n.gone = true;
+    a.bends = turn(r->node[static_cast<std::size_t>(a.prev)], a, c) <= 0;
+    c.bends = turn(a, c, r->node[static_cast<std::size_t>(c.next)]) <= 0;
+    // Out of the index, for good: a corner that turns left stays so.
+    for (ring_node* m : {&n, &a, &c})
+        if (m->place >= 0 && (m->gone || !m->bends)) {
+            r->skip[static_cast<std::size_t>(m->place)] = m->place + 1;
+            m->place = -1;
+        }
 }
 
 int ring_split(ear_ring* r, int a, int b)
@@ -36,9 +42,9 @@ int ring_split(ear_ring* r, int a, int b)
     const ring_node na = r->node[static_cast<std::size_t>(a)];
     const ring_node nb = r->node[static_cast<std::size_t>(b)];
     const int a2 = static_cast<int>(r->node.size());
-    r->node.push_back(ring_node{na.x, na.y, na.corner, -1, -1, -1, -1, na.z});
+    r->node.push_back(ring_node{na.x, na.y, na.corner, -1, -1, na.z, false, false, -1});
     const int b2 = a2 + 1;
-    r->node.push_back(ring_node{nb.x, nb.y, nb.corner, -1, -1, -1, -1, nb.z});
+    r->node.push_back(ring_node{nb.x, nb.y, nb.corner, -1, -1, nb.z, false, false, -1});
     std::vector<ring_node>& v = r->node;
     const int an = na.next, bp = nb.prev;
     v[static_cast<std::size_t>(a)].next = b;
@@ -100,22 +106,27 @@ void ring_index(ear_ring* r, int start, bool frame)
         r->min_y = lo_y;
         r->inverse = size > 0.0 ? 32767.0 / size : 0.0;
     }
-    std::vector<int> order;
+    r->bending.clear();
     int p = start;
     do {
-        v[static_cast<std::size_t>(p)].z = z_key(r, v[static_cast<std::size_t>(p)].x, v[static_cast<std::size_t>(p)].y);
-        order.push_back(p);
-        p = v[static_cast<std::size_t>(p)].next;
+        ring_node& n = v[static_cast<std::size_t>(p)];
+        n.z = z_key(r, n.x, n.y);
+        n.bends = turn(v[static_cast<std::size_t>(n.prev)], n, v[static_cast<std::size_t>(n.next)]) <= 0;
+        if (n.bends)
+            r->bending.push_back(p);
+        p = n.next;
     } while (p != start);
-    std::sort(order.begin(), order.end(), [&v](int a, int b) {
+    std::sort(r->bending.begin(), r->bending.end(), [&v](int a, int b) {
         const unsigned za = v[static_cast<std::size_t>(a)].z, zb = v[static_cast<std::size_t>(b)].z;
         return za != zb ? za < zb : a < b;
     });
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        ring_node& n = v[static_cast<std::size_t>(order[i])];
-        n.prev_z = i > 0 ? order[i - 1] : -1;
-        n.next_z = i + 1 < order.size() ? order[i + 1] : -1;
-    }
+    for (ring_node& n : v)
+        n.place = -1;
+    r->skip.resize(r->bending.size() + 1);
+    for (std::size_t k = 0; k <= r->bending.size(); ++k)
+        r->skip[k] = static_cast<int>(k);
+    for (std::size_t k = 0; k < r->bending.size(); ++k)
+        v[static_cast<std::size_t>(r->bending[k])].place = static_cast<int>(k);
     r->indexed = true;
 }
 

@@ -6,11 +6,17 @@
 #include <vector>
 
 // A polygon in its plane as a ring of linked corners for the robust cutter:
-// each node remembers the corner number its triangles give back, and a
-// second list through the same nodes, sorted by a z-order key over the
-// ring's bounding box, finds the corners near a triangle. Holes are joined
-// to the outline by bridges, so one corner may stand in the ring twice (two
-// nodes at one point).
+// each node remembers the corner number its triangles give back. Holes are
+// joined to the outline by bridges, so one corner may stand in the ring
+// twice (two nodes at one point).
+//
+// Only a corner that does not turn left can lie in an ear's triangle
+// first: of the corners in the triangle of a strictly convex corner of a
+// simple polygon, the one farthest from the triangle's new edge has both
+// neighbours on the near side of it and the inside on the far side, so it
+// turns right or goes straight. So the index holds just those corners,
+// sorted by a z-order key over the ring's bounding box; a corner that turns
+// left never turns otherwise again as ears are cut (its angle only shrinks).
 
 namespace geom {
 
@@ -18,20 +24,38 @@ struct ring_node {
     float x, y;
     int corner;
     int prev, next;
-    int prev_z, next_z;  // -1 at the ends
     unsigned z;
+    bool gone;    // cut off or dropped
+    bool bends;   // does not turn left
+    int place;    // where it stands in the index, or -1
 };
 
 struct ear_ring {
     std::vector<ring_node> node;
-    bool indexed;        // whether the z-order list is kept
-    double min_x, min_y, inverse;  // the z-order key's frame
+    bool indexed;                 // whether bending holds the ring's bending nodes
+    double min_x, min_y, inverse; // the z-order key's frame
+    std::vector<int> bending;     // nodes that did not turn left when indexed, by key
+    // skip[k]: a place at or after k still bending (itself when k is), with
+    // skip[size] = size; followed to the end, and shortened on the way.
+    std::vector<int> skip;
 };
+
+// The first place at or after k in the index whose node still bends.
+inline int still_bending(ear_ring* r, int k)
+{
+    std::vector<int>& s = r->skip;
+    while (s[static_cast<std::size_t>(k)] != k) {
+        const int next = s[static_cast<std::size_t>(k)];
+        s[static_cast<std::size_t>(k)] = s[static_cast<std::size_t>(next)];
+        k = next;
+    }
+    return k;
+}
 
 // A node appended after `last` (alone in a ring of its own when last < 0).
 int ring_insert(ear_ring* r, float x, float y, int corner, int last);
 
-// Takes node p out of the ring and the z-order list.
+// Takes node p out of the ring; its neighbours' bends are asked again.
 void ring_unlink(ear_ring* r, int p);
 
 // Joins a to b by a diagonal: a is linked to b, and copies of both close the
@@ -49,8 +73,8 @@ inline int turn(const ring_node& a, const ring_node& b, const ring_node& c)
 // node inside a rectangle has a key between those of its corners.
 unsigned z_key(const ear_ring* r, float x, float y);
 
-// Sets the z-order frame over every node and sorts the ring of `start` into
-// its list (the frame is kept when `frame` is false).
+// Sets the z-order frame over every node (kept when `frame` is false), each
+// node's bend in the ring of `start`, and the index of the bending ones.
 void ring_index(ear_ring* r, int start, bool frame);
 
 // Whether the point (x, y) lies strictly inside the polygon's angle at node

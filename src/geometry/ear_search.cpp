@@ -1,13 +1,16 @@
 #include "geometry/ear_search.h"
 
+#include "geometry/rounding_fence.h"
+
 #include <algorithm>
+#include <cmath>
 
 namespace geom {
 
 namespace {
 
-// Rings of fewer corners are searched in full: the z-order list costs more
-// to build than it saves.
+// Rings of fewer corners are searched in full: the index costs more to
+// build than it saves.
 constexpr int indexed_least_corners = 80;
 
 // The split step tries diagonals until it has read this many edges.
@@ -46,7 +49,7 @@ bool strictly_inside(const ring_node& a, const ring_node& b, const ring_node& c,
     return turn(a, b, n) > 0 && turn(b, c, n) > 0 && turn(c, a, n) > 0;
 }
 
-bool is_ear(const ear_ring* r, int ear, ear_test test)
+bool is_ear(ear_ring* r, int ear, ear_test test)
 {
     const ring_node& b = at(r, ear);
     const ring_node& a = at(r, b.prev);
@@ -55,9 +58,6 @@ bool is_ear(const ear_ring* r, int ear, ear_test test)
         return false;
     if (test == ear_test::turning_left)
         return true;
-    auto blocked = [&](int p) {
-        return test == ear_test::strict ? blocks(r, a, b, c, p) : strictly_inside(a, b, c, at(r, p));
-    };
     const float lo_x = std::min({a.x, b.x, c.x}), hi_x = std::max({a.x, b.x, c.x});
     const float lo_y = std::min({a.y, b.y, c.y}), hi_y = std::max({a.y, b.y, c.y});
     auto near = [&](int p) {
@@ -65,28 +65,39 @@ bool is_ear(const ear_ring* r, int ear, ear_test test)
         return n.x >= lo_x && n.x <= hi_x && n.y >= lo_y && n.y <= hi_y && p != b.prev && p != b.next &&
                p != ear;
     };
-    if (!r->indexed) {
+    if (test != ear_test::strict) {
+        // A ring that is not simple: every corner may be in the way.
         for (int p = c.next; p != b.prev; p = at(r, p).next)
-            if (near(p) && blocked(p))
+            if (near(p) && strictly_inside(a, b, c, at(r, p)))
                 return false;
         return true;
     }
-    const unsigned lo_z = z_key(r, lo_x, lo_y), hi_z = z_key(r, hi_x, hi_y);
-    int p = b.prev_z, n = b.next_z;
-    while (p >= 0 && at(r, p).z >= lo_z && n >= 0 && at(r, n).z <= hi_z) {
-        if (near(p) && blocked(p))
-            return false;
-        p = at(r, p).prev_z;
-        if (near(n) && blocked(n))
-            return false;
-        n = at(r, n).next_z;
+    if (!r->indexed) {
+        for (int p = c.next; p != b.prev; p = at(r, p).next)
+            if (at(r, p).bends && near(p) && blocks(r, a, b, c, p))
+                return false;
+        return true;
     }
-    for (; p >= 0 && at(r, p).z >= lo_z; p = at(r, p).prev_z)
-        if (near(p) && blocked(p))
-            return false;
-    for (; n >= 0 && at(r, n).z <= hi_z; n = at(r, n).next_z)
-        if (near(n) && blocked(n))
-            return false;
+    // From the ear's own key up, then from the lowest key to it: a corner in
+    // the way mostly lies near the ear, and so near its key.
+    const unsigned lo_z = z_key(r, lo_x, lo_y), hi_z = z_key(r, hi_x, hi_y);
+    const std::vector<int>& index = r->bending;
+    const int size = static_cast<int>(index.size());
+    auto place_of = [&](unsigned z) {
+        return static_cast<int>(std::lower_bound(index.begin(), index.end(), z,
+                                                 [r](int p, unsigned key) { return at(r, p).z < key; }) -
+                                index.begin());
+    };
+    const int middle = place_of(b.z);
+    const int ranges[2][2] = {{middle, size}, {place_of(lo_z), middle}};
+    for (const auto& range : ranges)
+        for (int k = still_bending(r, range[0]); k < range[1]; k = still_bending(r, k + 1)) {
+            const int p = index[static_cast<std::size_t>(k)];
+            if (at(r, p).z > hi_z)
+                break;
+            if (near(p) && blocks(r, a, b, c, p))
+                return false;
+        }
     return true;
 }
 
@@ -202,7 +213,138 @@ bool split_ring(ear_ring* r, int start, int* one, int* two)
     return false;
 }
 
+void index_ring(ear_ring* r, int start, bool frame)
+{
+    if (ring_size(r, start) >= indexed_least_corners) {
+        ring_index(r, start, frame);
+        return;
+    }
+    r->indexed = false;
+    int p = start;
+    do {
+        ring_node& n = r->node[static_cast<std::size_t>(p)];
+        n.bends = turn(at(r, n.prev), n, at(r, n.next)) <= 0;
+        p = n.next;
+    } while (p != start);
+}
+
+// The square of the radius of the circle through a corner and its
+// neighbours, where it turns left; else infinity. Each product rounded on
+// its own: the order of the ears rests on it.
+double circle_size(const ear_ring* r, int p)
+{
+    const ring_node& b = at(r, p);
+    const ring_node& a = at(r, b.prev);
+    const ring_node& c = at(r, b.next);
+    if (turn(a, b, c) <= 0)
+        return INFINITY;
+    const double abx = static_cast<double>(b.x) - a.x, aby = static_cast<double>(b.y) - a.y;
+    const double bcx = static_cast<double>(c.x) - b.x, bcy = static_cast<double>(c.y) - b.y;
+    const double cax = static_cast<double>(a.x) - c.x, cay = static_cast<double>(a.y) - c.y;
+    const double cross = product(abx, -cay) - product(aby, -cax);
+    const double ab = product(abx, abx) + product(aby, aby);
+    const double bc = product(bcx, bcx) + product(bcy, bcy);
+    const double ca = product(cax, cax) + product(cay, cay);
+    const double size = product(product(ab, bc), ca) / product(4.0 * cross, cross);
+    return size == size ? size : INFINITY;
+}
+
+struct small_ear {
+    double size;
+    int node;
+    unsigned version;
+};
+
+bool later(const small_ear& x, const small_ear& y)
+{
+    return x.size != y.size ? x.size > y.size : x.node > y.node;
+}
+
 }  // namespace
+
+int cut_queued_ears(ear_ring* r, int start, std::vector<int>* tri)
+{
+    index_ring(r, start, true);
+    std::vector<char> queued(r->node.size(), 0);
+    std::vector<int> queue;
+    int left = 0, p = start;
+    do {
+        ++left;
+        queue.push_back(p);
+        queued[static_cast<std::size_t>(p)] = 1;
+        p = at(r, p).next;
+    } while (p != start);
+    // The corner after an ear is passed over once, to the back of the
+    // queue: the ears of a round then lie side by side, each triangle small,
+    // where taking the next at once would make a fan of ever longer ones.
+    std::vector<char> passed(r->node.size(), 0);
+    int still = start;
+    for (std::size_t head = 0; head < queue.size() && left >= 3; ++head) {
+        const int b = queue[head];
+        if (passed[static_cast<std::size_t>(b)]) {
+            passed[static_cast<std::size_t>(b)] = 0;
+            queue.push_back(b);
+            continue;
+        }
+        queued[static_cast<std::size_t>(b)] = 0;
+        if (at(r, b).gone || !is_ear(r, b, ear_test::strict))
+            continue;  // it waits for a neighbour to change
+        const int a = at(r, b).prev, c = at(r, b).next;
+        emit(r, a, b, c, tri);
+        ring_unlink(r, b);
+        --left;
+        still = a;
+        for (int q : {a, c})
+            if (!queued[static_cast<std::size_t>(q)]) {
+                queued[static_cast<std::size_t>(q)] = 1;
+                queue.push_back(q);
+            }
+        if (head + 1 < queue.size() && queue[head + 1] == c)
+            passed[static_cast<std::size_t>(c)] = 1;
+    }
+    return still;
+}
+
+int cut_small_ears(ear_ring* r, int start, std::vector<int>* tri)
+{
+    index_ring(r, start, true);
+    std::vector<unsigned> version(r->node.size(), 0);
+    std::vector<char> gone(r->node.size(), 0);
+    std::vector<small_ear> heap;
+    int left = 0, p = start;
+    do {
+        ++left;
+        const double size = circle_size(r, p);
+        if (size < INFINITY)
+            heap.push_back(small_ear{size, p, 0});
+        p = at(r, p).next;
+    } while (p != start);
+    std::make_heap(heap.begin(), heap.end(), later);
+    int still = start;
+    while (!heap.empty() && left >= 3) {
+        std::pop_heap(heap.begin(), heap.end(), later);
+        const small_ear e = heap.back();
+        heap.pop_back();
+        if (gone[static_cast<std::size_t>(e.node)] || e.version != version[static_cast<std::size_t>(e.node)] ||
+            !is_ear(r, e.node, ear_test::strict))
+            continue;  // it waits for a neighbour to change
+        const int a = at(r, e.node).prev, c = at(r, e.node).next;
+        emit(r, a, e.node, c, tri);
+        ring_unlink(r, e.node);
+        gone[static_cast<std::size_t>(e.node)] = 1;
+        --left;
+        still = a;
+        for (int q : {a, c}) {
+            const unsigned v = ++version[static_cast<std::size_t>(q)];
+            const double size = circle_size(r, q);
+            if (size < INFINITY) {
+                heap.push_back(small_ear{size, q, v});
+                std::push_heap(heap.begin(), heap.end(), later);
+            }
+        }
+    }
+    return still;
+}
 
 ring_cut cut_ring(ear_ring* r, int start, bool fan, std::vector<int>* tri)
 {
@@ -212,18 +354,7 @@ ring_cut cut_ring(ear_ring* r, int start, bool fan, std::vector<int>* tri)
     while (!rings.empty()) {
         int ear = rings.back();
         rings.pop_back();
-        const int size = ring_size(r, ear);
-        if (size >= indexed_least_corners) {
-            ring_index(r, ear, first);
-        } else {
-            // Unlinking must not touch another ring's list through old links.
-            r->indexed = false;
-            int p = ear;
-            do {
-                r->node[static_cast<std::size_t>(p)].prev_z = r->node[static_cast<std::size_t>(p)].next_z = -1;
-                p = at(r, p).next;
-            } while (p != ear);
-        }
+        index_ring(r, ear, first);
         first = false;
         int pass = 0;
         ear_test test = ear_test::strict;

@@ -26,4 +26,18 @@ struct ring_cut {
 // node, so that no corner it still holds is lost.
 ring_cut cut_ring(ear_ring* r, int start, bool fan, std::vector<int>* tri);
 
+// Ears taken in the ring's order, each corner asked once and again only
+// when a neighbour of it is cut, so that a long ring whose ears lie far
+// apart (a spiral) is not searched round again for each. Returns a node still in
+// the ring, for cut_ring to finish it (what is left when no corner asked
+// is an ear, if any).
+int cut_queued_ears(ear_ring* r, int start, std::vector<int>* tri);
+
+// Ears taken smallest circle first, as long as there are any, for a cut
+// near the Delaunay triangulation (fewer flips to make it one): each
+// corner's circle through its neighbours is known while it turns left, and
+// an ear whose triangle holds a corner waits for a neighbour to change.
+// Returns a node still in the ring, for cut_ring to finish it.
+int cut_small_ears(ear_ring* r, int start, std::vector<int>* tri);
+
 }  // namespace geom

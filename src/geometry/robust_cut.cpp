@@ -82,7 +82,8 @@ robust_outcome robust_cut_in_plane(geom::plane_point* plane_points, int n, const
         out.whole = false;
     }
     const std::size_t first_triangle = tri->size();
-    const geom::ring_cut cut = geom::cut_ring(&r, start, fan, tri);
+    const int rest = delaunay ? geom::cut_small_ears(&r, start, tri) : geom::cut_queued_ears(&r, start, tri);
+    const geom::ring_cut cut = geom::cut_ring(&r, rest, fan, tri);
     out.left += cut.dropped;
     out.whole = out.whole && cut.whole;
     if (delaunay && out.whole)
