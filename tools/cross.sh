@@ -134,6 +134,11 @@ perl -e '
   }
   print map("$_\n", @v), map("f $_\n", @f);
 ' > "$models/faces.obj"
+# The same faces by each rule (the name says which; faces itself takes the
+# default, valid).
+for rule in exact robust delaunay; do
+  cp "$models/faces.obj" "$models/faces-$rule.obj"
+done
 
 # Runs a build's command on model NAME (from folder FROM) in folder OUT.
 run_model() {
@@ -181,7 +186,11 @@ run_standard() {
   : > "$out/$name.raw"
 }
 run_import() { run_standard "$1" "$2" "$3" _z.obj "${@:4}"; }
-run_triangulate() { run_standard "$1" "$2" "$3" _tri.obj "${@:4}"; }
+run_triangulate() {
+  local rule=${3#faces-}
+  [ "$rule" = "$3" ] && rule=""
+  run_standard "$1" "$2" "$3" _tri.obj "${@:4}" ${rule:+--rule "$rule"}
+}
 
 failed=0
 
@@ -198,7 +207,7 @@ check_runs() {
     names="tile standard" run=run_import dir=$label-import native_dir=native-import
     what="imports it otherwise" done_on=", imported on $label"
   elif [ "$kind" = triangulate ]; then
-    names="tile standard faces" run=run_triangulate dir=$label-tri native_dir=native-tri
+    names="tile standard faces faces-exact faces-robust faces-delaunay" run=run_triangulate dir=$label-tri native_dir=native-tri
     what="triangulates it otherwise" done_on=", triangulated on $label"
   fi
   local m
@@ -234,7 +243,7 @@ done
 for m in tile standard; do
   run_import "$work/native-import" "$models" "$m" "$native_import"
 done
-for m in tile standard faces; do
+for m in tile standard faces faces-exact faces-robust faces-delaunay; do
   run_triangulate "$work/native-tri" "$models" "$m" "$native_triangulate"
 done
 mkdir -p "$work/native-view"
@@ -267,7 +276,7 @@ else
   check_runs import windows crlf "$wine" "$root/build-windows/zobrix-import.exe"
   # zobrix-triangulate keeps the model's bytes as they are, on Windows too:
   # the file byte for byte, only the console text in CR LF.
-  for m in tile standard faces; do
+  for m in tile standard faces faces-exact faces-robust faces-delaunay; do
     run_triangulate "$work/windows-tri" "$models" "$m" "$wine" "$root/build-windows/zobrix-triangulate.exe"
     if cmp "$work/native-tri/$m.pol" "$work/windows-tri/$m.pol" &&
        cmp "$work/native-tri/$m.status" "$work/windows-tri/$m.status" &&
