@@ -423,15 +423,16 @@ TEST(TriangulateCommand, BigModelsAreCutAsTheLibraryCutsThemOnAnyNumberOfThreads
 }
 
 // The default rule keeps zobrix's triangles where they are a valid cut and
-// cuts anew where they are not, each kind told: a dart whose reflex corner
-// the polygon file's six decimals put on the line (judged on the text's
-// floats, zobrix's first triangle faces backwards), a pentagon with a
+// cuts anew where they are not, each kind told: a quad whose corner just
+// off a side the polygon file's six decimals put on it (zobrix's first
+// triangle has no area there, but it is judged on the text's floats, where
+// it is valid), a pentagon with a
 // corner on the side of zobrix's first ear, corners on a line along a
 // side (triangles of no area), a bow tie (no rule can cut it validly: the
 // rules' cut is kept) and a star of 18 corners.
 TEST(TriangulateCommand, TheValidRuleCutsAnewWhereTheRulesFold)
 {
-    std::string model = "v 0 0 0\nv 1 0.0000004 0\nv 2 0 0\nv 1 1 0\nf 1 2 3 4\n"
+    std::string model = "v 0 0 0\nv 1 -0.0000004 0\nv 2 0 0\nv 1 1 0\nf 1 2 3 4\n"
                         "v 0 0 1\nv 2 1 1\nv 4 2 1\nv 2 4 1\nv 2 3 1\nf 5 6 7 8 9\n"
                         "v 0 0 2\nv 1 0 2\nv 2 0 2\nv 3 0 2\nv 3 1 2\nv 0 1 2\nf 10 11 12 13 14 15\n"
                         "v 0 0 3\nv 1 1 3\nv 1 0 3\nv 0 1 3\nf 16 17 18 19\n";
@@ -452,8 +453,8 @@ TEST(TriangulateCommand, TheValidRuleCutsAnewWhereTheRulesFold)
     EXPECT_EQ(without_time(valid.out),
               "Read m.obj: 37 vertices, 5 faces.\n"
               "Cut 5 faces of four or more corners into 27 triangles.\n"
-              "The rules' cut of 4 faces gave way to the robust cut: 3 folded, 1 had more than 17 corners (the "
-              "first on line 5).\n"
+              "The rules' cut of 3 faces gave way to the robust cut: 2 folded, 1 had more than 17 corners (the "
+              "first on line 11).\n"
               "1 face no rule could cut validly, not being simple in its plane (the first on line 23).\n"
               "Wrote m_tri.obj in T s.\n");
     command_result exact = run_triangulate(dir, {"--rule", "exact", "m.obj", "e.obj"});
@@ -472,11 +473,12 @@ TEST(TriangulateCommand, TheValidRuleCutsAnewWhereTheRulesFold)
         }
         return f;
     };
-    // The first four faces as zobrix cuts them, then anew; the bow tie the
-    // same; the star (its first six triangles shown) cut robustly.
+    // The faces as zobrix cuts them, then by the valid rule: the quad and
+    // the bow tie the same, the pentagon, the corners on a line and the
+    // star cut anew.
     const std::string zobrix_cut = "f 1 2 3|f 1 3 4|f 6 7 8|f 5 6 8|f 5 8 9|f 10 11 12|f 10 12 13|f 10 13 14|"
                                    "f 10 14 15|f 16 17 18|f 16 18 19|f 20 21 22|";
-    const std::string valid_cut = "f 2 3 4|f 4 1 2|f 7 8 9|f 9 5 6|f 6 7 9|f 12 13 14|f 14 15 10|f 11 12 14|"
+    const std::string valid_cut = "f 1 2 3|f 1 3 4|f 7 8 9|f 9 5 6|f 6 7 9|f 12 13 14|f 14 15 10|f 11 12 14|"
                                   "f 14 10 11|f 16 17 18|f 16 18 19|f 20 21 22|f 22 23 24|f 24 25 26|f 26 27 28|"
                                   "f 28 29 30|f 30 31 32|f 32 33 34|f 34 35 36|f 36 37 20|";
     EXPECT_EQ(faces(read_file(dir + "/e.obj")).substr(0, zobrix_cut.size()), zobrix_cut);
