@@ -525,6 +525,8 @@ TEST(RobustCut, ValidKeepsTheExactCutWhereThatIsValidOrTheFaceNotSimple)
         {"a bow tie", {{0, 0, 0}, {2, 2, 0}, {2, 0, 0}, {0, 1, 0}}},
         {"a repeated corner", {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}},
         {"a corner visited twice", {{0, 0, 0}, {4, 0, 0}, {2, 2, 0}, {4, 4, 0}, {0, 4, 0}, {2, 2, 0}}},
+        // Turning left at every corner, but round twice.
+        {"a pentagram", {{10, 0, 0}, {-8, 6, 0}, {3, -10, 0}, {3, 10, 0}, {-8, -6, 0}}},
     };
     std::vector<point> vertices;
     std::vector<int> face_sizes, numbers;

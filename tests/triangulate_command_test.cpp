@@ -600,6 +600,7 @@ TEST(TriangulateCommand, CommandLine)
         {"a rule with =", {"--rule=delaunay", "sq.OBJ", "d.obj"}, 0, nullptr, "Read sq.OBJ"},
         {"an unknown rule", {"--rule", "fast", "sq.OBJ"}, 1, nullptr, ""},
         {"a rule without its name", {"sq.OBJ", "--rule"}, 1, nullptr, ""},
+        {"a rule with = and no name", {"--rule=", "sq.OBJ"}, 1, nullptr, ""},
         {"three names", {"a", "b", "c"}, 1, nullptr, "Usage:"},
         {"a folder", {"."}, 1, nullptr, "Cannot open model file .: Is a directory"},
         {"the model itself", {"sq.OBJ", "./sq.OBJ"}, 1, nullptr, "Will not write ./sq.OBJ: it is the model file"},
@@ -621,6 +622,14 @@ TEST(TriangulateCommand, CommandLine)
     // where all four are one.
     EXPECT_EQ(read_file(dir + "/r.obj"), "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3\nf 3 4 1\n");
     EXPECT_EQ(read_file(dir + "/d.obj"), "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 4 1 2\nf 4 2 3\n");
+
+    // A rule's name that is wrong or missing is told on standard error.
+    EXPECT_EQ(run_triangulate(dir, {"--rule", "fast", "sq.OBJ"}).err,
+              "Unknown rule fast: the rules are valid, exact, robust and delaunay\n");
+    for (const char* missing : {"--rule", "--rule="})
+        EXPECT_EQ(run_triangulate(dir, {"sq.OBJ", missing}).err,
+                  "--rule needs a name: valid, exact, robust or delaunay\n")
+            << missing;
 
     // Standard output: the same bytes, the summary on standard error.
     command_result piped = run_triangulate(dir, {"sq.OBJ", "-"});

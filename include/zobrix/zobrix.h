@@ -118,7 +118,7 @@ ZOBRIX_API int triangulate_obj(const std::string& model, const std::string& outp
 ZOBRIX_API int triangulate_obj(const std::string& model, const std::string& output, std::FILE* console,
                                bool only_cut, cut_rule rule);
 
-// The library's version, "1.3.0" say.
+// The library's version, "1.4.0" say.
 ZOBRIX_API const char* version();
 
 }  // namespace zobrix

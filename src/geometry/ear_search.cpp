@@ -18,24 +18,15 @@ constexpr long long split_edge_budget = 20000000;
 
 const ring_node& at(const ear_ring* r, int p) { return r->node[static_cast<std::size_t>(p)]; }
 
-// Whether an edge from the point v of the triangle, towards x, enters the
-// triangle: x strictly inside its angle at v (w the next corner, u the one
-// before, counter-clockwise).
-bool enters(const ring_node& v, const ring_node& w, const ring_node& u, const ring_node& x)
-{
-    return turn(v, w, x) > 0 && turn(v, x, u) > 0;
-}
-
-// Whether node p keeps a, b, c from being an ear.
+// Whether node p keeps a, b, c from being an ear: it lies in the closed
+// triangle. A node at one of the triangle's own points (the other end of a
+// bridge) does not: where an edge of it enters the triangle, the corner at
+// the edge's other end lies in the triangle, and so does one that bends.
 bool blocks(const ear_ring* r, const ring_node& a, const ring_node& b, const ring_node& c, int p)
 {
     const ring_node& n = at(r, p);
-    const ring_node* v = same_point(n, a) ? &a : same_point(n, b) ? &b : same_point(n, c) ? &c : nullptr;
-    if (v) {
-        const ring_node& w = v == &a ? b : v == &b ? c : a;
-        const ring_node& u = v == &a ? c : v == &b ? a : b;
-        return enters(*v, w, u, at(r, n.prev)) || enters(*v, w, u, at(r, n.next));
-    }
+    if (same_point(n, a) || same_point(n, b) || same_point(n, c))
+        return false;
     return turn(a, b, n) >= 0 && turn(b, c, n) >= 0 && turn(c, a, n) >= 0;
 }
 

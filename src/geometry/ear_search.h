@@ -6,8 +6,8 @@
 
 // Ear clipping over a ring in its plane, every question asked exactly: a
 // corner is cut off when it turns strictly left and no other corner lies in
-// its closed triangle (a node at one of the triangle's own points only when
-// an edge of it enters the triangle). A simple polygon always has such an
+// its closed triangle (but for nodes at the triangle's own points, the two
+// ends of a bridge). A simple polygon always has such an
 // ear, so it is cut to the end; a ring that has none left (one that crosses
 // or touches itself) goes through three further steps: corners that make no
 // area are dropped, a crossing of two neighbouring edges is cut away, and

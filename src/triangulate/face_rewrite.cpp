@@ -63,7 +63,9 @@ void tell_verdict(rewrite_report* r, face_rule rule, const face_cut_result* cut,
         if (r->first_replaced == 0)
             r->first_replaced = line;
     }
-    if (rule != face_rule::exact && !cut->valid) {
+    // A face the rules cut whatever the rule (a corner not a finite
+    // number) says nothing on validity.
+    if (rule != face_rule::exact && !cut->valid && cut->verdict != face_verdict::rules) {
         ++r->not_valid;
         if (r->first_not_valid == 0)
             r->first_not_valid = line;

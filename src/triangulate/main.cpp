@@ -45,7 +45,7 @@ int run(int argc, char** argv)
             req.only_cut = true;
         } else if (std::strcmp(argv[i], "--rule") == 0 || std::strncmp(argv[i], "--rule=", 7) == 0) {
             const char* name = argv[i][6] == '=' ? argv[i] + 7 : i + 1 < argc ? argv[++i] : nullptr;
-            if (!name) {
+            if (!name || !*name) {
                 std::fprintf(stderr, "--rule needs a name: valid, exact, robust or delaunay\n");
                 return 1;
             }
