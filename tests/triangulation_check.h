@@ -194,6 +194,28 @@ inline bool finite(const zobrix::point& p) { return std::isfinite(p.x) && std::i
 // ---------------------------------------------------------------------------
 // The judge.
 
+// What both judges first ask of the rings: hole starts increasing within
+// the corners, every ring of three corners or more, every corner finite, an
+// outline with an area; the rings and the outline's plane into *rings and
+// *view.
+inline std::string rings_fault(std::span<const zobrix::point> corners, std::span<const int> hole_starts,
+                               std::vector<std::pair<int, int>>* rings, plane_view* view)
+{
+    *rings = rings_of(static_cast<int>(corners.size()), hole_starts);
+    if (rings->empty() || rings->size() != hole_starts.size() + 1)
+        return "hole starts not increasing within the corners";
+    for (const auto& [start, end] : *rings)
+        if (end - start < 3)
+            return "a ring of fewer than three corners";
+    for (const zobrix::point& c : corners)
+        if (!finite(c))
+            return "a corner not finite";
+    *view = view_of(corners.subspan(0, (*rings)[0].second));
+    if (view->orientation == 0)
+        return "outline of no area";
+    return std::string();
+}
+
 // Why these triangles are not a valid triangulation of the polygon (its
 // corners: the outline's, then each hole's, the holes turning against the
 // outline), or "" when they are. Valid: n + 2h - 2 triangles, every corner
@@ -212,18 +234,11 @@ inline std::string triangulation_fault(std::span<const zobrix::point> corners, s
                                        std::span<const zobrix::triangle> triangles, bool delaunay = false)
 {
     const int n = static_cast<int>(corners.size());
-    const std::vector<std::pair<int, int>> rings = rings_of(n, hole_starts);
-    if (rings.empty() || rings.size() != hole_starts.size() + 1)
-        return "hole starts not increasing within the corners";
-    for (const auto& [start, end] : rings)
-        if (end - start < 3)
-            return "a ring of fewer than three corners";
-    for (const zobrix::point& p : corners)
-        if (!finite(p))
-            return "a corner not finite";
-    const plane_view view = view_of(corners.subspan(0, rings[0].second));
-    if (view.orientation == 0)
-        return "outline of no area";
+    std::vector<std::pair<int, int>> rings;
+    plane_view view;
+    const std::string why = rings_fault(corners, hole_starts, &rings, &view);
+    if (!why.empty())
+        return why;
     for (std::size_t k = 1; k < rings.size(); ++k) {
         const auto [start, end] = rings[k];
         const int o = orientation_in(corners.subspan(start, end - start), view.dropped);
@@ -355,18 +370,11 @@ inline bool inside_ring(const std::vector<flat>& p, int start, int end, const fl
 inline std::string simple_polygon_fault(std::span<const zobrix::point> corners, std::span<const int> hole_starts)
 {
     const int n = static_cast<int>(corners.size());
-    const std::vector<std::pair<int, int>> rings = rings_of(n, hole_starts);
-    if (rings.empty() || rings.size() != hole_starts.size() + 1)
-        return "hole starts not increasing within the corners";
-    for (const auto& [start, end] : rings)
-        if (end - start < 3)
-            return "a ring of fewer than three corners";
-    for (const zobrix::point& c : corners)
-        if (!finite(c))
-            return "a corner not finite";
-    const plane_view view = view_of(corners.subspan(0, rings[0].second));
-    if (view.orientation == 0)
-        return "outline of no area";
+    std::vector<std::pair<int, int>> rings;
+    plane_view view;
+    const std::string why = rings_fault(corners, hole_starts, &rings, &view);
+    if (!why.empty())
+        return why;
     std::vector<flat> p(corners.size());
     std::vector<int> next(corners.size()), ring(corners.size());
     for (std::size_t k = 0; k < rings.size(); ++k)

@@ -7,6 +7,24 @@
 
 namespace geom {
 
+namespace {
+
+// Rings up to this size keep their working arrays on the stack: the valid
+// rule asks about every face, and most have a handful of corners.
+constexpr int small_ring = 32;
+
+// The store for n values: the stack's where it is large enough.
+template <class T>
+T* room(T (&store)[small_ring], std::vector<T>* heap, int n)
+{
+    if (n <= small_ring)
+        return store;
+    heap->resize(static_cast<std::size_t>(n));
+    return heap->data();
+}
+
+}  // namespace
+
 int simple_ring_orientation(const plane_point* pts, int n)
 {
     if (n < 3)
@@ -15,13 +33,9 @@ int simple_ring_orientation(const plane_point* pts, int n)
     // corner and goes round once is convex, so simple; it goes round once
     // when its edges' u direction changes sign exactly twice (k times round
     // changes it 2k times).
-    int turn_store[32];
+    int turn_store[small_ring];
     std::vector<int> turn_heap;
-    int* t = turn_store;
-    if (n > 32) {
-        turn_heap.resize(static_cast<std::size_t>(n));
-        t = turn_heap.data();
-    }
+    int* t = room(turn_store, &turn_heap, n);
     bool one_way = true;
     int changes = 0;
     float first_du = 0.0f, last_du = 0.0f;
@@ -54,13 +68,9 @@ int simple_ring_orientation(const plane_point* pts, int n)
     struct extent {
         float lo_u, hi_u, lo_v, hi_v;
     };
-    extent box_store[32];
+    extent box_store[small_ring];
     std::vector<extent> box_heap;
-    extent* box = box_store;
-    if (n > 32) {
-        box_heap.resize(static_cast<std::size_t>(n));
-        box = box_heap.data();
-    }
+    extent* box = room(box_store, &box_heap, n);
     int low = 0;
     for (int i = 0; i < n; ++i) {
         const plane_point& a = pts[i];
