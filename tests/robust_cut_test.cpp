@@ -704,4 +704,25 @@ TEST(RobustCut, HoleStartsAreChecked)
     }
 }
 
+// Found by fuzzing. A triangle tiny across x and long along x in the plane
+// y = 0, whose Newell normal double rounding loses: cut in a plane where it
+// has an area. A corner that is not a number in a hole only: the outline
+// cut by the exact rule, as with one in the outline.
+TEST(RobustCut, WhatFuzzingFound)
+{
+    polygon sliver;
+    sliver.corners = {{0x1.88p-136f, 0, 0x1.08p-143f}, {-0.0f, 0, 0}, {0x1.8p-1f, 0, -0x1.5b5a7cp-36f}};
+    for (cut_rule rule : robust_rules)
+        EXPECT_EQ(zobrix::cut_polygon(sliver.corners, {}, rule).size(), 1u) << rule_name(rule);
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    polygon holed;
+    holed.corners = {{0, 0, 0}, {2, 1, 0}, {4, 2, 0}, {2, 4, 0}, {2, 3, 0}, {1, 1, 0}, {1.5f, 1, 0}, {nan, 1.5f, 0}};
+    holed.hole_starts = {5};
+    const std::vector<point> outline(holed.corners.begin(), holed.corners.begin() + 5);
+    const std::string exact = text(zobrix::cut_polygon(outline));
+    for (cut_rule rule : robust_rules)
+        EXPECT_EQ(text(zobrix::cut_polygon(holed.corners, holed.hole_starts, rule)), exact) << rule_name(rule);
+}
+
 }  // namespace

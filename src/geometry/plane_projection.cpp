@@ -8,7 +8,10 @@
 
 namespace geom {
 
-int plane_axis(const Vector* pts, int n)
+namespace {
+
+// Newell's sum, in the ring's order, each product rounded on its own.
+void newell(const Vector* pts, int n, double* out)
 {
     double nx = 0.0, ny = 0.0, nz = 0.0;
     for (int i = 0; i < n; ++i) {
@@ -18,10 +21,33 @@ int plane_axis(const Vector* pts, int n)
         ny += product(static_cast<double>(p.z) - q.z, static_cast<double>(p.x) + q.x);
         nz += product(static_cast<double>(p.x) - q.x, static_cast<double>(p.y) + q.y);
     }
-    const double ax = std::fabs(nx), ay = std::fabs(ny), az = std::fabs(nz);
-    if (az >= ax && az >= ay)
-        return 2;
-    return ay >= ax ? 1 : 0;
+    out[0] = std::fabs(nx);
+    out[1] = std::fabs(ny);
+    out[2] = std::fabs(nz);
+}
+
+// Whether axis a goes before axis b: the larger component, a tie to z,
+// then y, then x.
+bool before(const double* size, int a, int b)
+{
+    return size[a] != size[b] ? size[a] > size[b] : a > b;
+}
+
+}  // namespace
+
+int project_ring(const Vector* pts, int ring, int n, plane_point* out)
+{
+    double size[3];
+    newell(pts, ring, size);
+    int order[3] = {2, 1, 0};
+    std::sort(order, order + 3, [&size](int a, int b) { return before(size, a, b); });
+    for (int k = 0; k < 3; ++k) {
+        project_to_plane(pts, n, order[k], out);
+        if (ring_orientation(out, ring) != 0)
+            return order[k];
+    }
+    project_to_plane(pts, n, order[0], out);
+    return order[0];
 }
 
 void project_to_plane(const Vector* pts, int n, int axis, plane_point* out)

@@ -17,13 +17,18 @@ struct plane_point {
     float u, v;
 };
 
-// The axis to drop (0 x, 1 y, 2 z) for the ring pts[0, n): Newell's sum in
-// double, in the ring's order, each product rounded on its own, so the
-// choice is the same on every machine.
-int plane_axis(const Vector* pts, int n);
-
 // pts[0, n) in the plane of that axis, into out[0, n).
 void project_to_plane(const Vector* pts, int n, int axis, plane_point* out);
+
+// The ring pts[0, ring) and what follows it up to n, in the plane of the
+// ring's axis, into out[0, n); the axis (0 x, 1 y, 2 z). Newell's sum is
+// taken in double, in the ring's order, each product rounded on its own,
+// so the choice is the same on every machine. Where the double Newell sum has
+// lost the normal to rounding (a face tiny across one axis and large
+// along another, whose ring then has no area in that plane), the other
+// axes are tried, by their components' size and the same tie rule, and
+// the first in which the ring has an area is taken.
+int project_ring(const Vector* pts, int ring, int n, plane_point* out);
 
 // The orientation of the ring pts[0, n) in its plane, +1 counter-clockwise,
 // -1 clockwise, 0 when it has no area there: the sign of its area where the

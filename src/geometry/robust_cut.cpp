@@ -33,7 +33,7 @@ robust_outcome robust_cut(const Vector* pts, int n, const int* hole_start, int h
     if (outline < 3)
         return robust_outcome{n, false};
     std::vector<geom::plane_point> plane(static_cast<std::size_t>(n));
-    geom::project_to_plane(pts, n, geom::plane_axis(pts, outline), plane.data());
+    geom::project_ring(pts, outline, n, plane.data());
     return robust_cut_in_plane(plane.data(), n, hole_start, holes, delaunay, fan, tri);
 }
 

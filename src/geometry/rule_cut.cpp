@@ -66,7 +66,7 @@ face_cut_result cut_face_by_rule(face_rule rule, Vector* poly, const Vector* jud
     // The face in its plane before the rules edit poly, which may be judged.
     s->plane.resize(static_cast<std::size_t>(n));
     geom::plane_point* plane = s->plane.data();
-    geom::project_to_plane(judged, n, geom::plane_axis(judged, n), plane);
+    geom::project_ring(judged, n, n, plane);
     const std::size_t first = tri->size();
     face_cut_result rules = by_rules(poly, n, fan, tri, s, face_verdict::rules);
     const int turning = geom::simple_ring_orientation(plane, n);

@@ -47,9 +47,11 @@ std::vector<triangle> cut_polygon(std::span<const point> corners, std::span<cons
     enter_default_float_environment(&caller);
     try {
         if (rule == cut_rule::exact || !finite || (rule == cut_rule::valid && hole_starts.empty())) {
+            // A corner that is not a finite number, in a hole too, leaves
+            // the outline to the exact rule.
             rule_scratch s;
-            cut_face_by_rule(rule == cut_rule::exact ? face_rule::exact : face_rule::valid, poly.data(), nullptr,
-                             outline, false, &tri, &s);
+            cut_face_by_rule(rule == cut_rule::valid && finite ? face_rule::valid : face_rule::exact, poly.data(),
+                             nullptr, outline, false, &tri, &s);
         } else {
             robust_cut(poly.data(), n, hole_starts.data(), static_cast<int>(hole_starts.size()),
                        rule == cut_rule::delaunay, false, &tri);
