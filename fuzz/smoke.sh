@@ -12,18 +12,18 @@ cd "$(dirname "$0")/.."
 source fuzz/seeds.sh
 seconds=${SMOKE_SECONDS:-45}
 build=${FUZZ_BUILD:-build-fuzz}
-jobs=${JOBS:-2}
+jobs=${JOBS:-$(nproc)}
 
 CXX=clang++ cmake -S . -B "$build" -DZOBRIX_FUZZ=ON -DZOBRIX_TESTS=OFF -DZOBRIX_PYTHON=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j"$jobs" --target fuzz_convert fuzz_triangle fuzz_geometry fuzz_view fuzz_import fuzz_triangulate
+cmake --build "$build" -j"$jobs" --target fuzz_convert fuzz_triangle fuzz_geometry fuzz_view fuzz_import fuzz_triangulate fuzz_robust
 
 artifacts=$(cd "$build" && pwd)/artifacts
 mkdir -p "$artifacts"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-for target in fuzz_convert fuzz_triangle fuzz_geometry fuzz_view fuzz_import fuzz_triangulate; do
+for target in fuzz_convert fuzz_triangle fuzz_geometry fuzz_view fuzz_import fuzz_triangulate fuzz_robust; do
   seed_corpus "$target" "$work/$target"
   echo "== $target: ${seconds}s"
   if ! "$build/fuzz/$target" "$work/$target" -max_total_time="$seconds" -timeout=10 \

@@ -8,7 +8,7 @@
 #   bash tools/acos_check.sh 0x3f000000 0x3f0fffff    # a slice, a second
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=${JOBS:-2}
+jobs=${JOBS:-$(nproc)}
 
 if ! dpkg -s libmpfr-dev >/dev/null 2>&1; then
   sudo_cmd=""

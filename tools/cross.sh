@@ -23,7 +23,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-jobs=${JOBS:-2}
+jobs=${JOBS:-$(nproc)}
 native="$root/${1:-build}/zobrix"
 native_import="$root/${1:-build}/zobrix-import"
 native_triangulate="$root/${1:-build}/zobrix-triangulate"

@@ -16,7 +16,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-jobs=${JOBS:-2}
+jobs=${JOBS:-$(nproc)}
 python=/usr/bin/python3
 packages=(zobrix libzobrix1 libzobrix-dev python3-zobrix)
 

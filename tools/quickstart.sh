@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh build
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DZOBRIX_TESTS=OFF
-cmake --build build -j2
+cmake --build build -j"$(nproc)"
 cd examples
 ../build/zobrix house
 echo "Wrote examples/house.pol and examples/house.raw"

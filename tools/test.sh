@@ -17,7 +17,7 @@
 # anything failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-jobs=${JOBS:-2}
+jobs=${JOBS:-$(nproc)}
 passed=0
 failed=0
 skipped=0

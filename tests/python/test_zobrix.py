@@ -4,6 +4,7 @@ import io
 import math
 import os
 import subprocess
+from fractions import Fraction
 
 import numpy as np
 import pytest
@@ -193,3 +194,195 @@ def test_convert_console_goes_through_sys_stdout(tmp_path):
     assert quiet.getvalue() == ""
     with pytest.raises(ValueError):
         zobrix.convert(str(tmp_path / "tri"), console=3)
+
+
+RULES = ("exact", "valid", "robust", "delaunay")
+
+# A corner on a side (1 lies on 0 -> 2): the exact rule's last triangle
+# folds over, turning against the outline.
+PENTAGON = [[0, 0, 0], [2, 1, 0], [4, 2, 0], [2, 4, 0], [2, 3, 0]]
+PENTAGON_FOLDED = [[1, 2, 3], [0, 1, 3], [0, 3, 4]]
+
+
+def exact_areas(corners, cut):
+    """Each triangle's signed area in the plane z = 0, exactly, from the float32 corners."""
+    p = [(Fraction(float(x)), Fraction(float(y))) for x, y, _ in np.asarray(corners, dtype=np.float32)]
+    return [((p[b][0] - p[a][0]) * (p[c][1] - p[a][1]) - (p[c][0] - p[a][0]) * (p[b][1] - p[a][1])) / 2
+            for a, b, c in cut.tolist()]
+
+
+def ring_area(ring):
+    """The ring's area, exactly, from its float32 corners (positive counter-clockwise)."""
+    p = [(Fraction(float(x)), Fraction(float(y))) for x, y, _ in np.asarray(ring, dtype=np.float32)]
+    return sum(p[i - 1][0] * p[i][1] - p[i][0] * p[i - 1][1] for i in range(len(p))) / 2
+
+
+def assert_covers(corners, cut, area):
+    """Triangles of the outline's turn, none flat, adding up to the polygon's area exactly."""
+    areas = exact_areas(corners, cut)
+    assert all(a > 0 for a in areas), (cut.tolist(), areas)
+    assert sum(areas) == area
+
+
+def locally_delaunay(corners, cut):
+    """Whether no triangle's circle holds strictly the corner across any of its inner edges."""
+    p = [(Fraction(float(x)), Fraction(float(y))) for x, y, _ in np.asarray(corners, dtype=np.float32)]
+    across = {}
+    for a, b, c in cut.tolist():
+        across.update({(a, b): c, (b, c): a, (c, a): b})
+    for (a, b), c in across.items():
+        d = across.get((b, a))
+        if d is None:
+            continue
+        rows = [(p[k][0] - p[d][0], p[k][1] - p[d][1]) for k in (a, b, c)]
+        rows = [(x, y, x * x + y * y) for x, y in rows]
+        det = (rows[0][0] * (rows[1][1] * rows[2][2] - rows[1][2] * rows[2][1])
+               - rows[0][1] * (rows[1][0] * rows[2][2] - rows[1][2] * rows[2][0])
+               + rows[0][2] * (rows[1][0] * rows[2][1] - rows[1][1] * rows[2][0]))
+        if det > 0:
+            return False
+    return True
+
+
+@pytest.mark.parametrize("rule", RULES)
+def test_each_rule_on_a_pentagon_with_a_corner_on_a_side(rule):
+    cut = zobrix.cut_polygon(PENTAGON, rule=rule)
+    assert cut.shape == (3, 3) and cut.dtype == np.int32
+    if rule == "exact":
+        assert cut.tolist() == PENTAGON_FOLDED == zobrix.cut_polygon(PENTAGON).tolist()
+        assert min(exact_areas(PENTAGON, cut)) < 0
+    else:
+        assert_covers(PENTAGON, cut, 5)
+
+
+def test_delaunay_flips_what_robust_cuts():
+    # An ellipse's corners, where ear clipping leaves thin triangles.
+    n = 8
+    ellipse = [[4 * math.cos(2 * math.pi * i / n), math.sin(2 * math.pi * i / n), 0] for i in range(n)]
+    area = ring_area(ellipse)
+    robust = zobrix.cut_polygon(ellipse, rule="robust")
+    delaunay = zobrix.cut_polygon(ellipse, rule="delaunay")
+    for cut in (robust, delaunay):
+        assert cut.shape == (n - 2, 3)
+        assert_covers(ellipse, cut, area)
+    assert locally_delaunay(ellipse, delaunay)
+    # The ear cut leaves some not so: which shows the two rules apart.
+    assert not locally_delaunay(ellipse, robust)
+
+
+@pytest.mark.parametrize(
+    "call",
+    [
+        lambda rule, _: zobrix.cut_polygon(PENTAGON, rule=rule),
+        lambda rule, _: zobrix.cut_polygon(PENTAGON, holes=[], rule=rule),
+        lambda rule, _: zobrix.cut_faces(PENTAGON, [5], [0, 1, 2, 3, 4], rule=rule),
+        lambda rule, folder: zobrix.triangulate_obj(str(folder / "m.obj"), rule=rule, console=False),
+    ],
+    ids=["cut_polygon", "cut_polygon with holes", "cut_faces", "triangulate_obj"],
+)
+@pytest.mark.parametrize("name", ["Robust", "exact ", ""])
+def test_an_unknown_rule_is_refused_naming_the_four(call, name, tmp_path):
+    (tmp_path / "m.obj").write_text("v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n")
+    with pytest.raises(ValueError) as refused:
+        call(name, tmp_path)
+    for rule in RULES:
+        assert "'%s'" % rule in str(refused.value)
+    assert sorted(os.listdir(tmp_path)) == ["m.obj"]
+
+
+SQUARE = [[0, 0, 0], [3, 0, 0], [3, 3, 0], [0, 3, 0]]
+OUTLINE = [[0, 0, 0], [5, 0, 0], [5, 3, 0], [0, 3, 0]]
+HOLE_A = np.array([[1, 1, 0], [1, 2, 0], [2, 2, 0], [2, 1, 0]], dtype=np.float32)  # clockwise
+HOLE_B = np.array([[3, 1, 0], [4, 1, 0], [4, 2, 0], [3, 2, 0]])  # counter-clockwise, float64
+
+
+@pytest.mark.parametrize("rule", ["valid", "robust", "delaunay"])
+@pytest.mark.parametrize(
+    "outline, holes",
+    [
+        (SQUARE, [HOLE_A]),
+        (OUTLINE, [HOLE_B]),
+        (OUTLINE, [HOLE_A, HOLE_B]),
+        (OUTLINE, (HOLE_B, HOLE_A.tolist())),
+    ],
+    ids=["square in a square", "one turning with the outline", "two", "a tuple of two"],
+)
+def test_holes_are_cut_around(rule, outline, holes):
+    corners = np.concatenate([np.asarray(outline)] + [np.asarray(h) for h in holes])
+    n, h = len(corners), len(holes)
+    cut = zobrix.cut_polygon(outline, holes=holes, rule=rule)
+    assert cut.shape == (n + 2 * h - 2, 3)  # 8 for the square in a square
+    # Every corner used: the outline's numbered first, then each hole's in turn.
+    assert sorted(set(cut.ravel().tolist())) == list(range(n))
+    assert_covers(corners, cut, ring_area(outline) - sum(abs(ring_area(r)) for r in holes))
+
+
+def test_exact_ignores_holes():
+    without = zobrix.cut_polygon(PENTAGON).tolist()
+    assert without == PENTAGON_FOLDED
+    for holes in ([], [HOLE_A], [HOLE_A, HOLE_B]):
+        assert zobrix.cut_polygon(PENTAGON, holes=holes, rule="exact").tolist() == without
+    assert zobrix.cut_polygon(OUTLINE, holes=[HOLE_A], rule="exact").tolist() == [[0, 1, 2], [0, 2, 3]]
+
+
+@pytest.mark.parametrize(
+    "holes",
+    [
+        [np.zeros((4, 2))],
+        [np.zeros(12)],
+        [np.zeros((2, 2, 3))],
+        [HOLE_A, [[0, 0], [1, 0], [1, 1]]],  # the second one wrong
+        np.zeros((4, 3)),  # one hole, not a list of them: rows of three
+        [[[1, 1, 0], [2, 1, 0], [2, 2, float("nan")]]],
+        [[["a", "b", "c"]] * 3],
+        [None],
+        "holes",
+        5,
+    ],
+)
+def test_a_hole_that_is_not_an_array_of_corners_is_refused(holes):
+    for rule in RULES:
+        with pytest.raises(ValueError):
+            zobrix.cut_polygon(OUTLINE, holes=holes, rule=rule)
+
+
+def triangulate_command():
+    """zobrix-triangulate of the build that made the module this suite tests."""
+    build = os.path.dirname(os.path.dirname(os.path.abspath(zobrix.__file__)))
+    command = os.path.join(build, "zobrix-triangulate")
+    if not os.path.isfile(command):
+        pytest.skip("no zobrix-triangulate beside the module's folder")
+    return command
+
+
+def test_triangulate_obj_writes_what_the_command_writes_by_each_rule(tmp_path, monkeypatch):
+    command = triangulate_command()
+    n = 8
+    ellipse = [(4 * math.cos(2 * math.pi * i / n), math.sin(2 * math.pi * i / n)) for i in range(n)]
+    text = "# rules\nvt 0 0\n" + "".join("v %d %d 0\n" % tuple(c[:2]) for c in PENTAGON)
+    text += "".join("v %.9g %.9g 0\n" % c for c in ellipse)
+    text += "v 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
+    text += "g pentagon\nf 1/1 2/1 3/1 4/1 5/1\ng ellipse\nf " + " ".join(str(6 + i) for i in range(n))
+    text += "\ng quad\nf -4 -3 -2 -1\n"
+    written = {}
+    for rule in (None,) + RULES:
+        for who in ("command", "module"):
+            folder = tmp_path / ("%s-%s" % (who, rule))
+            folder.mkdir()
+            (folder / "m.obj").write_text(text)
+        run = subprocess.run([command] + (["--rule", rule] if rule else []) + ["m.obj"],
+                             cwd=tmp_path / ("command-%s" % rule), capture_output=True, timeout=60)
+        assert run.returncode == 0 and run.stderr == b"", run.stderr
+        monkeypatch.chdir(tmp_path / ("module-%s" % rule))
+        told = io.StringIO()
+        status = zobrix.triangulate_obj("m.obj", console=told, **({"rule": rule} if rule else {}))
+        assert status == 0
+        assert told.getvalue().encode() == run.stdout
+        for who in ("command", "module"):
+            assert sorted(os.listdir(tmp_path / ("%s-%s" % (who, rule)))) == ["m.obj", "m_tri.obj"]
+        mine = (tmp_path / ("module-%s" % rule) / "m_tri.obj").read_bytes()
+        assert mine == (tmp_path / ("command-%s" % rule) / "m_tri.obj").read_bytes(), rule
+        written[rule] = mine
+    # The rule reaches the file: the exact rule's folded pentagon, the flips.
+    assert written[None] == written["valid"] != written["exact"]
+    assert written["robust"] != written["delaunay"]
