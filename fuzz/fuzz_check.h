@@ -22,6 +22,20 @@
 #include <system_error>
 #include <vector>
 
+// The fuzzer's bytes read one at a time, zeros once they run out.
+struct byte_source {
+    const std::uint8_t* p;
+    std::size_t left;
+};
+
+inline std::uint8_t next_byte(byte_source* s)
+{
+    if (s->left == 0)
+        return 0;
+    --s->left;
+    return *s->p++;
+}
+
 inline void fuzz_check(bool ok, const char* what)
 {
     if (!ok) {

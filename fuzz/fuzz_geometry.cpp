@@ -62,19 +62,6 @@ float small_number(std::uint8_t byte)
     return extremes[k % static_cast<int>(sizeof extremes / sizeof extremes[0])];
 }
 
-struct byte_source {
-    const std::uint8_t* p;
-    std::size_t left;
-};
-
-std::uint8_t next_byte(byte_source* s)
-{
-    if (s->left == 0)
-        return 0;
-    --s->left;
-    return *s->p++;
-}
-
 float next_float(byte_source* s, int coding)
 {
     if (coding == 0) {

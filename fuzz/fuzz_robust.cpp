@@ -54,19 +54,6 @@ namespace {
 constexpr int most_corners = 2000;
 constexpr int most_judged_corners = 64;
 
-struct byte_source {
-    const std::uint8_t* p;
-    std::size_t left;
-};
-
-std::uint8_t next_byte(byte_source* s)
-{
-    if (s->left == 0)
-        return 0;
-    --s->left;
-    return *s->p++;
-}
-
 struct coding {
     bool raw;
     int plane;  // 0 z = 0, 1 x = 0, 2 y = 0, 3 z = x + y
@@ -107,16 +94,6 @@ void check(bool ok, const char* rule, const char* what)
         std::fprintf(stderr, "rule %s: ", rule);
         fuzz_check(false, what);
     }
-}
-
-bool same_triangles(const std::vector<zobrix::triangle>& a, const std::vector<zobrix::triangle>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].a != b[i].a || a[i].b != b[i].b || a[i].c != b[i].c)
-            return false;
-    return true;
 }
 
 // The polygon as the cutter is told to see it, in the form the judge takes:
@@ -226,11 +203,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   r.name, "a corner of a ring of fewer than three corners");
         }
         if (!all_finite)
-            check(same_triangles(cut, outline_alone), r.name, "a corner not finite, yet not the outline's exact cut");
+            check(tricheck::same_triangles(cut, outline_alone), r.name, "a corner not finite, yet not the outline's exact cut");
         if (r.rule == zobrix::cut_rule::robust)
             robust = cut;
         if (r.rule == zobrix::cut_rule::valid && h > 0 && all_finite)
-            check(same_triangles(cut, robust), r.name, "a polygon with holes cut otherwise than by the robust rule");
+            check(tricheck::same_triangles(cut, robust), r.name, "a polygon with holes cut otherwise than by the robust rule");
         if (judged) {
             std::vector<zobrix::triangle> renumbered;
             for (const zobrix::triangle& t : cut)

@@ -61,12 +61,7 @@ const char* rule_name(cut_rule rule)
 
 bool same(const std::vector<triangle>& a, const std::vector<triangle>& b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].a != b[i].a || a[i].b != b[i].b || a[i].c != b[i].c)
-            return false;
-    return true;
+    return tricheck::same_triangles(a, b);
 }
 
 std::string text(const std::vector<triangle>& t)

@@ -194,6 +194,17 @@ inline bool finite(const zobrix::point& p) { return std::isfinite(p.x) && std::i
 // ---------------------------------------------------------------------------
 // The judge.
 
+// Whether two cuts are the same triangles, corner for corner, in order.
+inline bool same_triangles(std::span<const zobrix::triangle> a, std::span<const zobrix::triangle> b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].a != b[i].a || a[i].b != b[i].b || a[i].c != b[i].c)
+            return false;
+    return true;
+}
+
 // What both judges first ask of the rings: hole starts increasing within
 // the corners, every ring of three corners or more, every corner finite, an
 // outline with an area; the rings and the outline's plane into *rings and
