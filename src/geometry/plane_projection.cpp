@@ -35,12 +35,20 @@ bool before(const double* size, int a, int b)
 
 }  // namespace
 
-int project_ring(const Vector* pts, int ring, int n, plane_point* out)
+void plane_axes(const Vector* pts, int ring, int* order)
 {
     double size[3];
     newell(pts, ring, size);
-    int order[3] = {2, 1, 0};
+    order[0] = 2;
+    order[1] = 1;
+    order[2] = 0;
     std::sort(order, order + 3, [&size](int a, int b) { return before(size, a, b); });
+}
+
+int project_ring(const Vector* pts, int ring, int n, plane_point* out)
+{
+    int order[3];
+    plane_axes(pts, ring, order);
     for (int k = 0; k < 3; ++k) {
         project_to_plane(pts, n, order[k], out);
         if (ring_orientation(out, ring) != 0)
@@ -104,11 +112,6 @@ int ring_orientation(const plane_point* pts, int n)
     if (t != 0)
         return t;
     return area > 0.0 ? 1 : area < 0.0 ? -1 : 0;
-}
-
-int turn(const plane_point& a, const plane_point& b, const plane_point& c)
-{
-    return orient2d(a.u, a.v, b.u, b.v, c.u, c.v);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "geometry/predicates.h"
 #include "geometry/vector.h"
 
 // A polygon in space seen in the plane onto which it projects best: the
@@ -30,6 +31,9 @@ void project_to_plane(const Vector* pts, int n, int axis, plane_point* out);
 // the first in which the ring has an area is taken.
 int project_ring(const Vector* pts, int ring, int n, plane_point* out);
 
+// The three axes in the order project_ring tries them, into order[0, 3).
+void plane_axes(const Vector* pts, int ring, int* order);
+
 // The orientation of the ring pts[0, n) in its plane, +1 counter-clockwise,
 // -1 clockwise, 0 when it has no area there: the sign of its area where the
 // double sum proves it, else the exact turn at its lowest-leftmost corner;
@@ -37,7 +41,10 @@ int project_ring(const Vector* pts, int ring, int n, plane_point* out);
 int ring_orientation(const plane_point* pts, int n);
 
 // The sign of the turn a, b, c in the plane (exact).
-int turn(const plane_point& a, const plane_point& b, const plane_point& c);
+inline int turn(const plane_point& a, const plane_point& b, const plane_point& c)
+{
+    return orient2d(a.u, a.v, b.u, b.v, c.u, c.v);
+}
 
 // Whether the closed segments p1 q1 and p2 q2 meet (exact).
 bool segments_meet(const plane_point& p1, const plane_point& q1, const plane_point& p2, const plane_point& q2);

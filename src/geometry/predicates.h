@@ -33,9 +33,12 @@ inline int orient2d(float ax, float ay, float bx, float by, float cx, float cy)
     // A rounded difference of two floats has the sign of the exact one and
     // is zero only when it is, and a product of nonzero ones does not
     // underflow: left and right have their exact signs. Without cancellation
-    // (signs that differ, or a zero) the sign of det is settled.
-    const double left = product(acx, bcy);
-    const double right = product(acy, bcx);
+    // (signs that differ, or a zero) the sign of det is settled. No fence:
+    // a multiply-add fused into det rounds once instead of twice, which
+    // only shrinks its error below the bound, and the answer is the exact
+    // sign whichever way it is reached.
+    const double left = acx * bcy;
+    const double right = acy * bcx;
     if (left > 0) {
         if (right <= 0)
             return 1;

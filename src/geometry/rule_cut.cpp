@@ -63,13 +63,21 @@ face_cut_result cut_face_by_rule(face_rule rule, Vector* poly, const Vector* jud
     if (n > valid_rules_most_corners)
         return by_robust(judged, n, false, fan, tri, face_verdict::too_large);
 
-    // The face in its plane before the rules edit poly, which may be judged.
+    // The face in its plane before the rules edit poly, which may be
+    // judged; project_ring's plane, asked about its area only where the
+    // face is not simple in the first.
     s->plane.resize(static_cast<std::size_t>(n));
     geom::plane_point* plane = s->plane.data();
-    geom::project_ring(judged, n, n, plane);
+    int axes[3];
+    geom::plane_axes(judged, n, axes);
+    geom::project_to_plane(judged, n, axes[0], plane);
+    int turning = geom::simple_ring_orientation(plane, n);
+    if (turning == 0 && geom::ring_orientation(plane, n) == 0) {
+        geom::project_ring(judged, n, n, plane);
+        turning = geom::simple_ring_orientation(plane, n);
+    }
     const std::size_t first = tri->size();
     face_cut_result rules = by_rules(poly, n, fan, tri, s, face_verdict::rules);
-    const int turning = geom::simple_ring_orientation(plane, n);
     if (turning == 0) {
         rules.verdict = face_verdict::not_simple;
         return rules;

@@ -5,7 +5,6 @@
 #include "geometry/float_environment.h"
 #include "geometry/robust_cut.h"
 #include "geometry/rule_cut.h"
-#include "library/rule_names.h"
 
 #include <cmath>
 #include <stdexcept>
