@@ -366,7 +366,8 @@ TEST(ReplaceOutputs, ImportedPartsReplaceTheEarlierOnesOnlyWhenAllAreWhole)
         EXPECT_EQ(fs::read_symlink(dir + "/big_z_2.obj").string(), "kept/part2.obj");
         if (fails) {
             EXPECT_EQ(r.status, 1);
-            EXPECT_EQ(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1), "Error writing big_z_1.obj\n");
+            // The importer's errors go to standard error.
+            EXPECT_EQ(r.err, "Error writing big_z_1.obj\n");
             EXPECT_EQ(read_file(dir + "/big_z_1.obj"), old_part);
             EXPECT_EQ(read_file(dir + "/kept/part2.obj"), old_part);
             continue;
@@ -377,6 +378,236 @@ TEST(ReplaceOutputs, ImportedPartsReplaceTheEarlierOnesOnlyWhenAllAreWhole)
         struct stat st;
         ASSERT_EQ(stat((dir + "/big_z_1.obj").c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0640u);
+    }
+}
+
+// A model of the given vertices over faces in file order, which the
+// importer cuts into parts of 32,767 vertices.
+std::string strip_model(int vertices)
+{
+    std::string model;
+    for (int i = 0; i < vertices; ++i)
+        model += "v " + std::to_string(i) + " " + std::to_string(i % 7) + " 0\n";
+    for (int i = 1; i + 2 <= vertices; ++i)
+        model += "f " + std::to_string(i) + " " + std::to_string(i + 1) + " " + std::to_string(i + 2) + "\n";
+    return model;
+}
+
+std::string first_line(const std::string& path)
+{
+    const std::string text = read_file_if_any(path);
+    return text.substr(0, text.find('\n'));
+}
+
+// Runs at once to the same names each leave a whole set: the later waits
+// for the earlier to put its parts in place. Ten imports of ten models, of
+// three parts each, to one name: the three parts on disk always come from
+// one run, and nothing else is left.
+TEST(ReplaceOutputs, ImportsAtOnceToOneNameLeaveAWholeSet)
+{
+    const std::string model = strip_model(70000);
+    for (int trial = 0; trial < 10; ++trial) {
+        std::string dir = make_temp_dir();
+        std::set<std::string> expected;
+        std::vector<started_program> runs;
+        for (char k = '0'; k <= '9'; ++k) {
+            const std::string name = std::string("m") + k + ".obj";
+            write_file(dir + "/" + name, model);
+            expected.insert(name);
+        }
+        for (const std::string& name : expected)
+            runs.push_back(start_program(dir, ZOBRIX_IMPORT_COMMAND, {name, "out"}));
+        for (started_program& p : runs)
+            EXPECT_EQ(finish_program(&p).status, 0) << "trial " << trial;
+        const std::string head = first_line(dir + "/out_1.obj");
+        ASSERT_EQ(head.compare(0, 20, "# zobrix-import of m"), 0) << head;
+        const std::string of = head.substr(0, head.find(", part"));
+        for (int k = 1; k <= 3; ++k)
+            EXPECT_EQ(first_line(dir + "/out_" + std::to_string(k) + ".obj"), of + ", part " + std::to_string(k) + " of 3")
+                << "trial " << trial;
+        expected.insert({"out_1.obj", "out_2.obj", "out_3.obj"});
+        EXPECT_EQ(listing(dir), expected) << "trial " << trial;
+        if (::testing::Test::HasFailure())
+            break;
+    }
+}
+
+// An import in fewer parts than an earlier one removes the earlier parts
+// past its own, each known by its first line as a part of a set of more;
+// a file of the user's of such a name stays. The summary names them.
+TEST(ReplaceOutputs, AnImportInFewerPartsRemovesTheEarlierOnesLeft)
+{
+    const struct {
+        const char* what;
+        int vertices;  // of the new model: 1 or 2 parts
+        std::vector<std::pair<std::string, std::string>> earlier;  // name, first line
+        std::set<std::string> left;  // of the earlier files
+        const char* told;
+    } rows[] = {
+        {"one part after five", 10,
+         {{"out_1.obj", "# zobrix-import of old.obj, part 1 of 5"},
+          {"out_2.obj", "# zobrix-import of old.obj, part 2 of 5"},
+          {"out_3.obj", "# zobrix-import of old.obj, part 3 of 5"},
+          {"out_4.obj", "# zobrix-import of old.obj, part 4 of 5"},
+          {"out_5.obj", "# zobrix-import of old.obj, part 5 of 5"}},
+         {},
+         "Removed out_1.obj, out_2.obj, out_3.obj, out_4.obj and out_5.obj, parts of an earlier import in more parts.\n"},
+        {"two parts after four, a model of the user's past them", 33000,
+         {{"out_1.obj", "# zobrix-import of old.obj, part 1 of 4"},
+          {"out_3.obj", "# zobrix-import of a, part 2 of 7.obj, part 3 of 4"},
+          {"out_4.obj", "# zobrix-import of old.obj, part 4 of 4\r"},
+          {"out_5.obj", "# my own model"}},
+         {"out_5.obj"},
+         "Removed out_3.obj and out_4.obj, parts of an earlier import in more parts.\n"},
+        {"two parts after two, and files past them that are no such parts", 33000,
+         {{"out_1.obj", "# zobrix-import of old.obj, part 1 of 2"},
+          {"out_3.obj", "# zobrix-import of old.obj, part 4 of 4"},  // not its own number
+          {"out_4.obj", "# zobrix-import of old.obj, part 4 of 3"},
+          {"out_5.obj", "# zobrix-import of old.obj"}},
+         {"out_3.obj", "out_4.obj", "out_5.obj"},
+         ""},
+        {"one part after three, the third not a part", 10,
+         {{"out_1.obj", "# zobrix-import of old.obj, part 1 of 3"},
+          {"out_2.obj", "# zobrix-import of old.obj, part 2 of 3"},
+          {"out_3.obj", "# zobrix-import of old.obj, part 03 of 3"}},
+         {"out_3.obj"},
+         "Removed out_1.obj and out_2.obj, parts of an earlier import in more parts.\n"},
+    };
+    for (const auto& row : rows) {
+        std::string dir = make_temp_dir();
+        write_file(dir + "/m.obj", strip_model(row.vertices));
+        std::set<std::string> expected = {"m.obj", row.vertices > 32767 ? "out_1.obj" : "out.obj"};
+        if (row.vertices > 32767)
+            expected.insert("out_2.obj");
+        for (const auto& e : row.earlier)
+            write_file(dir + "/" + e.first, e.second + "\nv 0 0 0\n");
+        for (const std::string& name : row.left)
+            expected.insert(name);
+        command_result r = run_program(dir, ZOBRIX_IMPORT_COMMAND, {"m.obj", "out"});
+        EXPECT_EQ(r.status, 0) << row.what << r.err;
+        EXPECT_EQ(listing(dir), expected) << row.what;
+        for (const auto& e : row.earlier)
+            if (row.left.count(e.first)) {
+                EXPECT_EQ(read_file(dir + "/" + e.first), e.second + "\nv 0 0 0\n") << row.what;
+            }
+        const std::size_t at = r.out.find("Removed ");
+        EXPECT_EQ(at == std::string::npos ? "" : r.out.substr(at, r.out.find('\n', at) + 1 - at), row.told)
+            << row.what;
+    }
+}
+
+// An earlier part that may not be removed (another user's, in a sticky
+// folder) stays, and the summary says so with the system's reason.
+TEST(ReplaceOutputs, AnEarlierPartThatCannotBeRemovedIsNamed)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs a file of another user's: run as root";
+    std::string dir = make_temp_dir();
+    const std::string sub = dir + "/sub";
+    ASSERT_TRUE(fs::create_directory(sub));
+    write_file(sub + "/m.obj", cube_obj);
+    write_file(sub + "/out_1.obj", "# zobrix-import of old.obj, part 1 of 2\n");
+    write_file(sub + "/out_2.obj", "# zobrix-import of old.obj, part 2 of 2\n");
+    ASSERT_EQ(chmod(sub.c_str(), 01777), 0);
+    command_result r = run_program_unprivileged(dir, ZOBRIX_IMPORT_COMMAND, {"sub/m.obj", "sub/out"});
+    ASSERT_EQ(chmod(sub.c_str(), 0755), 0);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(r.out.find("Could not")),
+              "Could not remove sub/out_1.obj, a part of an earlier import in more parts: Operation not permitted\n"
+              "Could not remove sub/out_2.obj, a part of an earlier import in more parts: Operation not permitted\n"
+              "Next:\n  zobrix sub/out\n");
+    EXPECT_EQ(listing(sub), (std::set<std::string>{"m.obj", "out.obj", "out_1.obj", "out_2.obj"}));
+}
+
+// A run killed with SIGKILL leaves its temporary files; a later run for the
+// same target removes those whose process is gone, and no other file.
+TEST(ReplaceOutputs, TemporaryFilesOfEndedRunsAreRemoved)
+{
+    const pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0)
+        _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::string dead = std::to_string(gone), live = std::to_string(getpid());
+    std::string dir = make_temp_dir();
+    write_file(dir + "/m.obj", cube_obj);
+    const std::vector<std::string> removed = {".m.pol." + dead + ".abc123", ".m.raw." + dead + ".zz9zz9"};
+    const std::vector<std::string> kept = {".m.pol." + live + ".abc123", ".m.raw." + dead + ".abc12",
+                                           ".m.raw." + dead + ".ABC123", ".m.obj." + dead + ".abc123",
+                                           ".m.raw.lock", "m.raw." + dead + ".abc123"};
+    for (const std::string& name : removed)
+        write_file(dir + "/" + name, "left");
+    for (const std::string& name : kept)
+        write_file(dir + "/" + name, "kept");
+    command_result r = run_command(dir, {"m"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, cube().out);
+    std::set<std::string> expected(kept.begin(), kept.end());
+    expected.insert({"m.obj", "m.pol", "m.raw"});
+    EXPECT_EQ(listing(dir), expected);
+
+    // A run really killed in its triangle stage, then one run more.
+    dir = make_temp_dir();
+    write_file(dir + "/m.obj", many_faces_model());
+    started_program p = start_program(dir, ZOBRIX_COMMAND, {"m"});
+    while (!temp_file_there(dir, ".m.raw.") && still_running(p))
+        usleep(1000);
+    kill(p.pid, SIGKILL);
+    EXPECT_EQ(finish_program(&p).signal, SIGKILL);
+    EXPECT_TRUE(temp_file_there(dir, ".m.pol.") && temp_file_there(dir, ".m.raw."));
+    EXPECT_EQ(run_command(dir, {"m"}).status, 0);
+    EXPECT_EQ(listing(dir), (std::set<std::string>{"m.obj", "m.pol", "m.raw"}));
+}
+
+// Where no file can be made beside an output (a folder that may not be
+// written, though the earlier output in it may), each command fails with
+// the file and the system's reason and leaves the earlier output whole:
+// written in place, a failed run would leave a fragment of it.
+TEST(ReplaceOutputs, AFolderThatTakesNoNewFileLeavesTheOutputsAlone)
+{
+    const char* const old_import = "# zobrix-import of old.obj\nv 0 0 0\n";
+    const struct {
+        const char* what;
+        const char* command;
+        std::vector<std::string> args;
+        std::vector<std::string> outputs;  // in the folder sub
+        const char* out;                   // null: as a whole run prints up to the failure
+        const char* err;
+    } rows[] = {
+        {"zobrix", ZOBRIX_COMMAND, {"sub/m"}, {"m.pol", "m.raw"}, "Cannot open output file sub/m.pol!\n",
+         "sub/m.pol: Permission denied\n"},
+        {"zobrix-import", ZOBRIX_IMPORT_COMMAND, {"sub/m.obj", "sub/out"}, {"out.obj"},
+         "Read sub/m.obj: 8 vertices, 6 faces.\n", "Cannot open output file sub/out.obj: Permission denied\n"},
+        {"zobrix-triangulate", ZOBRIX_TRIANGULATE_COMMAND, {"sub/m.obj", "sub/tri.obj"}, {"tri.obj"}, nullptr,
+         "Cannot open output file sub/tri.obj: Permission denied\n"},
+        {"zobrix-view", ZOBRIX_VIEW_COMMAND, {"sub/t.raw", "sub/p.svg"}, {"p.svg"}, "",
+         "Cannot create picture file sub/p.svg: Permission denied\n"},
+    };
+    for (const auto& row : rows) {
+        std::string dir = make_temp_dir();
+        const std::string sub = dir + "/sub";
+        ASSERT_TRUE(fs::create_directory(sub));
+        write_file(sub + "/m.obj", cube_obj);
+        write_file(sub + "/t.raw", cube().raw);
+        for (const std::string& name : row.outputs) {
+            write_file(sub + "/" + name, old_import);
+            ASSERT_EQ(chmod((sub + "/" + name).c_str(), 0666), 0);
+        }
+        const std::set<std::string> before = listing(sub);
+        // Not even its owner may add a file; as root, the command runs as nobody.
+        ASSERT_EQ(chmod(sub.c_str(), 0555), 0);
+        command_result r = run_program_unprivileged(dir, row.command, row.args);
+        ASSERT_EQ(chmod(sub.c_str(), 0755), 0);
+        EXPECT_EQ(r.status, 1) << row.what;
+        if (std::string(row.command) == ZOBRIX_COMMAND) {
+            EXPECT_EQ(r.out, title_text + std::string(row.out)) << row.what;
+        } else if (row.out) {
+            EXPECT_EQ(r.out, row.out) << row.what;
+        }
+        EXPECT_EQ(r.err, row.err) << row.what;
+        for (const std::string& name : row.outputs)
+            EXPECT_EQ(read_file(sub + "/" + name), old_import) << row.what << ", " << name;
+        EXPECT_EQ(listing(sub), before) << row.what;
     }
 }
 
@@ -430,8 +661,9 @@ TEST(ReplaceOutputs, EndlessNulLineCostsNoMemory)
 
     dir = make_temp_dir();
     ASSERT_EQ(symlink("/dev/zero", (dir + "/t.raw").c_str()), 0);
+    // The viewer refuses NUL bytes as no triangle text, and may end before
+    // it has read that much (-1): what it may not do is hold the line.
     peak = peak_kib_after_reading(dir, ZOBRIX_VIEW_COMMAND, {"t.raw"}, read_bytes);
-    EXPECT_GT(peak, 0);
     EXPECT_LT(peak, limit_kib);
 }
 

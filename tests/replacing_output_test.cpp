@@ -12,10 +12,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
+#ifdef _WIN32
+#include <process.h>
+#define getpid _getpid
+#else
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -109,11 +117,12 @@ TEST(ReplacingOutput, AFolderCannotBeWritten)
 }
 
 #ifdef __linux__
-TEST(ReplacingOutput, AFileWrittenInPlaceWhereNoneWasGoesWhenDiscarded)
+TEST(ReplacingOutput, ANameWithNoRoomForATemporaryFileIsRefused)
 {
-    // A name so long that the temporary name beside it (eight bytes longer)
-    // exceeds what the system takes: the file is written in place, and a
-    // run that fails leaves no partly written file there.
+    // A name so long that the temporary name beside it exceeds what the
+    // system takes: written in place, a run that failed would leave a
+    // fragment, so it is refused with the system's reason, and the file
+    // there stays as it was.
     // Folders up to 3,990 bytes, then an own name of 99.
     std::string folder = make_temp_dir();
     while (folder.size() < 3990) {
@@ -124,22 +133,58 @@ TEST(ReplacingOutput, AFileWrittenInPlaceWhereNoneWasGoesWhenDiscarded)
     }
     const std::string target = folder + "/" + std::string(99, 't');
     ASSERT_EQ(target.size(), 4090u);
-    for (bool placed : {true, false}) {
+    for (bool earlier : {false, true}) {
+        if (earlier)
+            write_file(target, "old\n");
         output o;
-        ASSERT_TRUE(output_open(&o, target.c_str(), false));
-        EXPECT_STREQ(output_written_name(&o), target.c_str());
-        write_text(&o, "new\n");
-        if (placed) {
-            ASSERT_TRUE(output_close(&o));
-            EXPECT_EQ(read_file(target), "new\n");
-            ASSERT_TRUE(fs::remove(target));
-        } else {
-            output_discard(&o);
-            EXPECT_FALSE(file_exists(target));
-        }
+        errno = 0;
+        EXPECT_FALSE(output_open(&o, target.c_str(), false));
+        EXPECT_EQ(last_file_error(), std::strerror(ENAMETOOLONG));
+        EXPECT_EQ(read_file_if_any(target), earlier ? "old\n" : missing_file);
+        EXPECT_EQ(listing(folder), earlier ? std::set<std::string>{std::string(99, 't')} : std::set<std::string>{});
     }
 }
 #endif
+
+// The temporary names a later run may remove when their process is gone:
+// only the exact pattern, for the same target.
+TEST(ReplacingOutput, TemporaryNamesAreKnownByTheirExactPattern)
+{
+    const std::string stem = temp_own_stem("out/m.raw");
+    EXPECT_EQ(stem, ".m.raw.");
+    EXPECT_EQ(temp_name("out/m.raw", 4711, "k3x9q0"), "out/.m.raw.4711.k3x9q0");
+    const struct {
+        const char* own;
+        bool ours;
+        std::uint64_t process;
+    } rows[] = {
+        {".m.raw.4711.k3x9q0", true, 4711},
+        {".m.raw.1.000000", true, 1},
+        {".m.raw.4711.k3x9q", false, 0},     // a tag of five
+        {".m.raw.4711.k3x9q01", false, 0},   // of seven: 4711.k is no number
+        {".m.raw.4711.K3x9q0", false, 0},    // an upper-case letter
+        {".m.raw.0711.k3x9q0", false, 0},    // a leading zero
+        {".m.raw..k3x9q0", false, 0},        // no number
+        {".m.raw.47a1.k3x9q0", false, 0},
+        {".m.pol.4711.k3x9q0", false, 0},    // another target's
+        {"m.raw.4711.k3x9q0", false, 0},
+        {".m.raw.lock", false, 0},
+        {".m.raw.4711.k3x9q0.bak", false, 0},
+    };
+    for (const auto& row : rows) {
+        std::uint64_t process = 0;
+        EXPECT_EQ(temp_name_process(row.own, stem, &process), row.ours) << row.own;
+        EXPECT_EQ(process, row.process) << row.own;
+    }
+    // Made by this process, its number in the name.
+    const std::string dir = make_temp_dir();
+    output o;
+    ASSERT_TRUE(output_open(&o, (dir + "/m.raw").c_str(), false));
+    std::uint64_t process = 0;
+    EXPECT_TRUE(temp_name_process(fs::path(output_written_name(&o)).filename().string(), stem, &process));
+    EXPECT_EQ(process, static_cast<std::uint64_t>(getpid()));
+    output_discard(&o);
+}
 
 TEST(ReplacingOutput, TheInterruptsListHoldsEveryLiveNameAndNoOther)
 {

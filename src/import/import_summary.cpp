@@ -50,3 +50,18 @@ std::string left_out_text(const obj_model* m)
         text += ".";
     return text;
 }
+
+std::string earlier_parts_text(const std::vector<std::string>& removed, const std::vector<std::string>& not_removed)
+{
+    std::string s;
+    if (!removed.empty()) {
+        s = "Removed ";
+        for (std::size_t i = 0; i < removed.size(); ++i)
+            s += (i == 0 ? "" : i + 1 == removed.size() ? " and " : ", ") + removed[i];
+        s += removed.size() == 1 ? ", a part of an earlier import in more parts." : ", parts of an earlier import in more parts.";
+    }
+    for (const std::string& why : not_removed)
+        s += (s.empty() ? "" : "\n") + std::string("Could not remove ") + why.substr(0, why.rfind(": ")) +
+             ", a part of an earlier import in more parts: " + why.substr(why.rfind(": ") + 2);
+    return s;
+}

@@ -95,3 +95,42 @@ void split_parts(std::vector<model_part>* parts, obj_model* m, std::size_t limit
         if (!used[v] && !m->vertex_bad[v])
             ++m->left_out[left_unused_vertex];
 }
+
+namespace {
+
+// The decimal number that ends s[0, *end) and starts after a word of its
+// own, no leading zero; *end moves to its start.
+bool number_before(const std::string& s, std::size_t* end, std::size_t* value)
+{
+    std::size_t at = *end;
+    while (at > 0 && s[at - 1] >= '0' && s[at - 1] <= '9')
+        --at;
+    if (at == *end || *end - at > 9 || s[at] == '0')
+        return false;
+    *value = std::stoul(s.substr(at, *end - at));
+    *end = at;
+    return true;
+}
+
+bool word_before(const std::string& s, std::size_t* end, const std::string& word)
+{
+    if (*end < word.size() || s.compare(*end - word.size(), word.size(), word) != 0)
+        return false;
+    *end -= word.size();
+    return true;
+}
+
+}  // namespace
+
+bool part_header_numbers(const std::string& line, std::size_t* k, std::size_t* parts)
+{
+    const std::string mark = "# zobrix-import of ";
+    if (line.compare(0, mark.size(), mark) != 0)
+        return false;
+    std::size_t end = line.size();
+    if (end > 0 && line[end - 1] == '\r')
+        --end;
+    // From the end: the model's name may hold anything.
+    return number_before(line, &end, parts) && word_before(line, &end, " of ") && number_before(line, &end, k) &&
+           word_before(line, &end, ", part ") && end >= mark.size() && *k >= 1 && *k <= *parts;
+}

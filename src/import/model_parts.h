@@ -3,6 +3,7 @@
 #include "import/obj_model.h"
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 // A part of a model: a run of its faces in file order, and the vertices they
@@ -18,3 +19,8 @@ struct model_part {
 // distinct vertices each. A face with more distinct vertices than that fits
 // no part: it is reported and left out. Counts the vertices no part uses.
 void split_parts(std::vector<model_part>* parts, obj_model* m, std::size_t limit);
+
+// Whether line is the first line of a part the importer wrote ("# zobrix-import
+// of cow.obj, part 2 of 5", a CR at its end or not), and which part of how
+// many: a file that may be taken for a part of an earlier import.
+bool part_header_numbers(const std::string& line, std::size_t* k, std::size_t* parts);

@@ -23,7 +23,8 @@ struct output {
     bool borrowed;       // fd is the caller's (standard output): written, never closed
 };
 
-// Opens the file to be written whole: false when it cannot be written.
+// Opens the file to be written whole: false when it cannot be written, and
+// errno (last_file_error) then says why.
 // With crlf, lines end in CR LF, as the DOS text rule has them.
 bool output_open(output* o, const char* name, bool crlf);
 // Writes to a descriptor the caller owns and keeps open (standard output).
@@ -54,6 +55,39 @@ bool output_place(output* o);
 void output_discard(output* o);
 // Whether a file stood at the target when the output was opened.
 inline bool output_replaces_a_file(const output* o) { return o->file.existed; }
+
+// A lock that runs writing the same outputs take while they put them in
+// place, so that each leaves a whole set: a hidden empty file beside the
+// name it is taken for (".cube.pol.lock"), removed when given up.
+struct output_lock {
+    int fd = -1;
+    std::string name;
+};
+// Waits for any other run that holds it; false when its file cannot be made
+// (errno says why).
+bool output_lock_take(output_lock* l, const std::string& beside);
+void output_lock_release(output_lock* l);
+
+// How a run's outputs took their places, for its messages.
+struct placing_result {
+    std::string failed;  // the output, as named, that could not be placed; empty when all were
+    std::string reason;  // why, in the system's words
+    std::string note;    // what became of the others, a sentence or two; may be empty
+    std::vector<std::string> removed;      // of the files to remove once all were placed
+    std::vector<std::string> not_removed;  // "name: reason"
+};
+
+// Puts the outputs of one run, each closed aside, in their places as one
+// step as far as the system allows: the ending signals held meanwhile (a
+// signal then takes effect once all are placed), with lock the lock taken
+// beside the first output written aside (without, the caller holds one), and the
+// earlier files kept under hidden names until the end. When a rename fails
+// part way, the outputs already renamed are put back as they were (an
+// output that was new is removed again) and the rest are discarded: false,
+// with *r saying what failed and what was put back. Once all are placed,
+// the files named in remove (parts of an earlier, larger set) are removed.
+bool output_place_all(output* const* outs, std::size_t n, bool lock,
+                      const std::vector<std::string>* remove, placing_result* r);
 
 // Room for n more bytes at the end of the buffer; commit them with output_commit.
 inline char* output_space(output* o, std::size_t n)

@@ -7,10 +7,10 @@
 
 int replacing_open(replacing_file* f, const char* name)
 {
+    f->name = name;
     f->target = name;
     f->temp.clear();
     f->existed = false;
-    f->made_in_place = false;
     // A descriptor's name is written in place, whatever it leads to.
     if (!follow_links(name, &f->target))
         return file_create(name);
@@ -26,16 +26,15 @@ int replacing_open(replacing_file* f, const char* name)
             return -1;
     }
     int fd = temp_file_create(f->target, &f->temp);
-    if (fd >= 0) {
-        if (f->existed)
-            file_copy_access(fd, f->target.c_str());
-        return fd;
+    if (fd < 0) {
+        // No new file can be made beside the target (no free inode, a
+        // folder that may not be written, a name too long): the run fails
+        // with that reason, in errno, and the target stays as it was.
+        f->temp.clear();
+        return -1;
     }
-    // No new file can be made beside the target: it is written in place,
-    // as every file once was.
-    f->temp.clear();
-    fd = file_create(name);
-    f->made_in_place = fd >= 0 && !f->existed;
+    if (f->existed)
+        file_copy_access(fd, f->target.c_str());
     return fd;
 }
 
@@ -46,7 +45,6 @@ const char* replacing_written_name(const replacing_file* f)
 
 bool replacing_place(replacing_file* f)
 {
-    f->made_in_place = false;
     if (f->temp.empty())
         return true;
     bool placed = file_rename(f->temp.c_str(), f->target.c_str());
@@ -62,10 +60,7 @@ void replacing_discard(replacing_file* f)
 {
     if (!f->temp.empty())
         temp_file_remove(f->temp);
-    else if (f->made_in_place)
-        file_remove(f->target.c_str());
     f->temp.clear();
-    f->made_in_place = false;
 }
 
 bool same_target(const std::string& a, const std::string& b)

@@ -40,6 +40,19 @@ bool file_close(int fd);
 // cannot.
 bool file_rename(const char* from, const char* to);
 bool file_remove(const char* name);
+// Creates a new, empty file for writing: -1 when it cannot, and when a
+// file of that name stands already (EEXIST: pick another name).
+int file_create_new(const char* name);
+// Gives the file named from a second name, to, that must not exist yet;
+// false when it cannot (the file system has no such links, say).
+bool file_link(const char* from, const char* to);
+
+// Waits until this process alone holds the lock named, an empty file made
+// for it when none stands: -1 when it cannot be made, else what
+// file_lock_release takes. Runs that take one lock wait for one another.
+int file_lock_take(const char* name);
+// Gives the lock up, and removes its file when it was made empty for it.
+void file_lock_release(int lock, const char* name);
 
 bool file_identify(int fd, file_identity* id);
 // Of a file by name, without opening it for writing; false when there is none.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,6 +84,59 @@ bool file_rename(const char* from, const char* to)
 bool file_remove(const char* name)
 {
     return ::unlink(name) == 0;
+}
+
+int file_create_new(const char* name)
+{
+    return ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+
+bool file_link(const char* from, const char* to)
+{
+    return ::link(from, to) == 0;
+}
+
+int file_lock_take(const char* name)
+{
+    for (int tries = 0; tries < 1000; ++tries) {
+        int fd = ::open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return -1;
+        int locked;
+        do
+            locked = ::flock(fd, LOCK_EX);
+        while (locked != 0 && errno == EINTR);
+        if (locked != 0) {
+            int why = errno;
+            ::close(fd);
+            errno = why;
+            return -1;
+        }
+        // The run that held it before may have removed the file, and
+        // another run made a new one under the name: the lock that counts
+        // is the one on the file the name stands for now.
+        struct stat held, named;
+        if (::fstat(fd, &held) == 0 && ::stat(name, &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino)
+            return fd;
+        ::close(fd);
+    }
+    errno = EAGAIN;
+    return -1;
+}
+
+void file_lock_release(int lock, const char* name)
+{
+    if (lock < 0)
+        return;
+    // Removed while still held, so that a run waiting for it finds the name
+    // gone and takes a new file; only an empty one, never a file of the
+    // user's that happens to bear the name.
+    struct stat held, named;
+    if (::fstat(lock, &held) == 0 && held.st_size == 0 && ::stat(name, &named) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+        ::unlink(name);
+    ::close(lock);
 }
 
 bool file_identify(int fd, file_identity* id)

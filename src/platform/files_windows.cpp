@@ -110,6 +110,47 @@ bool file_remove(const char* name)
     return ::DeleteFileA(name) != 0;
 }
 
+int file_create_new(const char* name)
+{
+    return ::_open(name, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+}
+
+bool file_link(const char* from, const char* to)
+{
+    if (::CreateHardLinkA(to, from, nullptr))
+        return true;
+    errno = ::GetLastError() == ERROR_ALREADY_EXISTS ? EEXIST : EACCES;
+    return false;
+}
+
+int file_lock_take(const char* name)
+{
+    HANDLE h = ::CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        errno = EACCES;
+        return -1;
+    }
+    OVERLAPPED all{};
+    if (!::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &all)) {
+        ::CloseHandle(h);
+        errno = EACCES;
+        return -1;
+    }
+    int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDWR | _O_BINARY);
+    if (fd < 0)
+        ::CloseHandle(h);
+    return fd;
+}
+
+void file_lock_release(int lock, const char*)
+{
+    // The file stays: another run may hold it open, waiting, and Windows
+    // removes no file that is open without leave to.
+    if (lock >= 0)
+        ::_close(lock);
+}
+
 bool file_identify(int fd, file_identity* id)
 {
     // The runtime's fstat gives no file number; the system's handle does.

@@ -1,5 +1,6 @@
 #include "platform/temp_files.h"
 
+#include "platform/files.h"
 #include "platform/temp_list.h"
 #include "text/own_name.h"
 
@@ -8,6 +9,7 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <pthread.h>
@@ -31,6 +33,14 @@ std::atomic<int> creating{0};
 std::atomic<int> removing{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the interrupt handler reads and sets these atomics");
 
+// While the outputs are put in place, a handler on another thread leaves
+// its signal in deferred for the release; it sets deferred before it looks
+// at holding, and the release clears holding before it takes deferred, so
+// that a signal is either taken or ends the process itself.
+std::atomic<int> holding{0};
+std::atomic<int> deferred{0};
+sigset_t mask_before_hold;
+
 // A broken pipe (standard output closed early) and a file size limit end
 // the process as well. Ignored, the file size limit makes the write fail
 // instead, and that is reported.
@@ -45,6 +55,9 @@ void remove_listed()
 
 extern "C" void on_ending_signal(int sig)
 {
+    deferred.store(sig);
+    if (holding.load() != 0)
+        return;
     // A second signal, on another thread, waits for the first to end the process.
     if (removing.exchange(1) != 0)
         for (;;)
@@ -82,19 +95,16 @@ void install_handlers()
     }
 }
 
-}  // namespace
-
-int temp_file_create(const std::string& target, std::string* name)
+// Makes a file of a new temporary name for target, and lists it: a new
+// empty one (its descriptor returned), or with link, a second name for the
+// target's file (0 returned). -1 when none can be made, errno saying why.
+int make_listed(const std::string& target, std::string* name, bool link)
 {
     std::lock_guard<std::mutex> held(list_lock);
     if (!handlers_installed) {
         install_handlers();
         handlers_installed = true;
     }
-    std::size_t own = own_name_start(target);
-    // Room for the dot and the tag within a file name's 255 bytes.
-    const std::string stem = target.substr(0, own) + "." + target.substr(own, 200) + ".";
-
     sigset_t ending, old;
     fill_ending_set(&ending);
     ::pthread_sigmask(SIG_BLOCK, &ending, &old);
@@ -108,15 +118,21 @@ int temp_file_create(const std::string& target, std::string* name)
             ::pause();
     }
     int fd = -1;
+    int why = 0;
     try {
         for (int tries = 0; fd < 0 && tries < 100; ++tries) {
             struct timespec now;
             ::clock_gettime(CLOCK_REALTIME, &now);
-            *name = stem + temp_tag(static_cast<std::uint64_t>(::getpid()),
-                                    static_cast<std::uint64_t>(now.tv_sec) * 1000000000u +
-                                        static_cast<std::uint64_t>(now.tv_nsec));
-            fd = ::open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd < 0 && errno != EEXIST)
+            const std::uint64_t process = static_cast<std::uint64_t>(::getpid());
+            *name = temp_name(target, process,
+                              temp_tag(process, static_cast<std::uint64_t>(now.tv_sec) * 1000000000u +
+                                                    static_cast<std::uint64_t>(now.tv_nsec)));
+            if (link)
+                fd = file_link(target.c_str(), name->c_str()) ? 0 : -1;
+            else
+                fd = file_create_new(name->c_str());
+            why = errno;
+            if (fd < 0 && why != EEXIST)
                 break;
         }
         if (fd >= 0)
@@ -124,7 +140,8 @@ int temp_file_create(const std::string& target, std::string* name)
     } catch (...) {
         // No memory to list the file: it goes, and the signals come again.
         if (fd >= 0) {
-            ::close(fd);
+            if (!link)
+                ::close(fd);
             ::unlink(name->c_str());
         }
         creating.store(0);
@@ -133,7 +150,70 @@ int temp_file_create(const std::string& target, std::string* name)
     }
     creating.store(0);
     ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    errno = why;
     return fd;
+}
+
+}  // namespace
+
+int temp_file_create(const std::string& target, std::string* name)
+{
+    temp_files_remove_left(target);
+    return make_listed(target, name, false);
+}
+
+bool temp_link_create(const std::string& target, std::string* name)
+{
+    return make_listed(target, name, true) == 0;
+}
+
+int temp_files_remove_left(const std::string& target)
+{
+    const std::size_t own = own_name_start(target);
+    const std::string folder = target.substr(0, own);
+    const std::string stem = temp_own_stem(target);
+    DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!d)
+        return 0;
+    const std::uint64_t self = static_cast<std::uint64_t>(::getpid());
+    int removed = 0;
+    try {
+        while (const struct dirent* e = ::readdir(d)) {
+            std::uint64_t process = 0;
+            if (!temp_name_process(e->d_name, stem, &process) || process == self || process > 0x7fffffff)
+                continue;
+            // Gone only when the system says there is no such process: one
+            // of another user's (EPERM) may still be writing.
+            if (::kill(static_cast<pid_t>(process), 0) == 0 || errno != ESRCH)
+                continue;
+            if (::unlink((folder + e->d_name).c_str()) == 0)
+                ++removed;
+        }
+    } catch (...) {
+        ::closedir(d);
+        throw;
+    }
+    ::closedir(d);
+    return removed;
+}
+
+void ending_signals_hold()
+{
+    sigset_t ending;
+    fill_ending_set(&ending);
+    ::pthread_sigmask(SIG_BLOCK, &ending, &mask_before_hold);
+    holding.store(1);
+}
+
+void ending_signals_release()
+{
+    holding.store(0);
+    const int sig = deferred.exchange(0);
+    // One held on this thread comes as the mask is restored; one a handler
+    // held on another thread, now.
+    ::pthread_sigmask(SIG_SETMASK, &mask_before_hold, nullptr);
+    if (sig != 0)
+        ::raise(sig);
 }
 
 void temp_file_forget(const std::string& name)

@@ -1,5 +1,7 @@
 #include "platform/temp_list.h"
 
+#include "text/own_name.h"
+
 #include <cstring>
 
 namespace {
@@ -93,4 +95,37 @@ std::string temp_tag(std::uint64_t process, std::uint64_t clock)
     for (int i = 0; i < 6; ++i, x /= 36)
         tag += letters[x % 36];
     return tag;
+}
+
+std::string temp_own_stem(const std::string& target)
+{
+    return "." + target.substr(own_name_start(target), 200) + ".";
+}
+
+std::string temp_name(const std::string& target, std::uint64_t process, const std::string& tag)
+{
+    return target.substr(0, own_name_start(target)) + temp_own_stem(target) + std::to_string(process) + "." + tag;
+}
+
+bool temp_name_process(const std::string& own, const std::string& stem, std::uint64_t* process)
+{
+    if (own.size() < stem.size() + 8 || own.compare(0, stem.size(), stem) != 0)
+        return false;
+    const std::size_t digits = own.size() - stem.size() - 7;
+    if (digits > 19 || own[stem.size()] == '0' || own[stem.size() + digits] != '.')
+        return false;
+    std::uint64_t n = 0;
+    for (std::size_t i = 0; i < digits; ++i) {
+        const char c = own[stem.size() + i];
+        if (c < '0' || c > '9')
+            return false;
+        n = n * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    for (std::size_t i = own.size() - 6; i < own.size(); ++i) {
+        const char c = own[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    *process = n;
+    return true;
 }

@@ -47,3 +47,14 @@ const char* temp_list_next(temp_cursor* c);
 // A file name's tag that no other run is likely to pick: six letters or
 // digits from the process number, a count and the clock.
 std::string temp_tag(std::uint64_t process, std::uint64_t clock);
+
+// The names of the files written aside for a target: its folder, a dot, its
+// own name (up to 200 bytes, to leave room within a file name's 255), a dot,
+// the number of the process that made it, a dot and a tag of six letters or
+// digits: "out/.cube.raw.4711.k3x9q0".
+std::string temp_name(const std::string& target, std::uint64_t process, const std::string& tag);
+// The own name that every such name of the target's starts with: ".cube.raw.".
+std::string temp_own_stem(const std::string& target);
+// Whether own (a name in the target's folder, without the folder) is one of
+// those names exactly, and the number of the process that made it.
+bool temp_name_process(const std::string& own, const std::string& stem, std::uint64_t* process);

@@ -11,7 +11,9 @@
 #include "platform/pages.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <new>
 #include <sys/mman.h>
@@ -21,10 +23,14 @@
 #define file_read posix_file_read
 #define file_close posix_file_close
 #define file_rename posix_file_rename
+#define file_create_new posix_file_create_new
+#define file_link posix_file_link
 #include "platform/files_posix.cpp"
 #undef file_read
 #undef file_close
 #undef file_rename
+#undef file_create_new
+#undef file_link
 
 #define pages_alloc posix_pages_alloc
 #include "platform/pages_posix.cpp"
@@ -66,6 +72,9 @@ void plan_no_failures()
     planned.pages.left = 0;
     planned.allocations.left = 0;
     planned.renames.left = 0;
+    planned.creates.left = 0;
+    planned.links.left = 0;
+    planned.rename_signals.left = 0;
     allocations_counted_here = false;
 }
 
@@ -86,11 +95,36 @@ bool file_close(int fd)
 
 bool file_rename(const char* from, const char* to)
 {
+    if (failure_due(&planned.rename_signals)) {
+        ::kill(::getpid(), planned.signal_at_rename.load());
+        // Time for another thread to take it, as it would between two
+        // renames of large files.
+        struct timespec wait = {0, 50000000};
+        ::nanosleep(&wait, nullptr);
+    }
     if (failure_due(&planned.renames)) {
         errno = EXDEV;
         return false;
     }
     return posix_file_rename(from, to);
+}
+
+int file_create_new(const char* name)
+{
+    if (failure_due(&planned.creates)) {
+        errno = planned.create_error.load();
+        return -1;
+    }
+    return posix_file_create_new(name);
+}
+
+bool file_link(const char* from, const char* to)
+{
+    if (failure_due(&planned.links)) {
+        errno = EPERM;
+        return false;
+    }
+    return posix_file_link(from, to);
 }
 
 char* pages_alloc(std::size_t* capacity)
