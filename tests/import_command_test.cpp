@@ -7,10 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -410,6 +416,10 @@ TEST(ImportCommand, OutputNames)
         {"a missing model", {"none.obj"}, "", "Cannot open model file none.obj: No such file or directory\n", 1},
         // The reason is the name's as given, not that of sub.obj tried after it.
         {"a folder as the model", {"sub"}, "", "Cannot open model file sub: Is a directory\n", 1},
+        // Only the name with .obj exists: its reason, and its name.
+        {"a folder named with .obj, given without", {"box"}, "", "Cannot open model file box.obj: Is a directory\n",
+         1},
+        {"a folder named with .obj", {"box.obj"}, "", "Cannot open model file box.obj: Is a directory\n", 1},
         {"the model itself", {"cow.obj", "cow.obj"}, "", "Will not write cow.obj: it is the model file\n", 1},
         {"the model through a link", {"cow.obj", "link.obj"}, "",
          "Will not write link.obj: it is the model file\n", 1},
@@ -422,14 +432,20 @@ TEST(ImportCommand, OutputNames)
     for (const row& r : rows) {
         const std::string dir = make_temp_dir();
         std::filesystem::create_directories(dir + "/sub");
+        std::filesystem::create_directories(dir + "/box.obj");
         write_file(dir + "/cow.v2.obj", model);
         write_file(dir + "/cow.obj", model);
         write_file(dir + "/other.obj", model);
         write_file(dir + "/made.obj", "# zobrix-import of old.obj\n");
         ASSERT_EQ(symlink("cow.obj", (dir + "/link.obj").c_str()), 0);
         command_result c = run_import(dir, r.args);
-        EXPECT_EQ(c.out.substr(0, c.out.find('\n') + 1), r.message) << r.what;
+        // A refusal is told on standard error alone.
+        const std::string& told = r.status == 0 ? c.out : c.err;
+        EXPECT_EQ(told.substr(0, told.find('\n') + 1), r.message) << r.what;
         EXPECT_EQ(c.status, r.status) << r.what;
+        if (r.status != 0) {
+            EXPECT_EQ(c.out, "") << r.what;
+        }
         EXPECT_EQ(read_file(dir + "/cow.obj"), model) << r.what;
         EXPECT_EQ(read_file(dir + "/other.obj"), model) << r.what;
         if (!r.written.empty()) {
@@ -447,7 +463,8 @@ TEST(ImportCommand, UsageWithoutAModel)
 {
     const std::string dir = make_temp_dir();
     command_result r = run_import(dir, {});
-    EXPECT_EQ(r.out, "Usage:  zobrix-import model.obj [out]\n          out defaults to model_z.obj\n");
+    EXPECT_EQ(r.err, "Usage:  zobrix-import model.obj [out]\n          out defaults to model_z.obj\n");
+    EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.status, 1);
 }
 
@@ -460,7 +477,8 @@ TEST(ImportCommand, AFailedWriteLeavesNoFile)
     ASSERT_EQ(chmod((dir + "/ro").c_str(), 0555), 0);
     command_result r = run_program_unprivileged(dir, ZOBRIX_IMPORT_COMMAND, {"ro/cow.obj"});
     chmod((dir + "/ro").c_str(), 0755);
-    EXPECT_EQ(r.out, "Read ro/cow.obj: 3 vertices, 1 face.\nCannot open output file ro/cow_z.obj: Permission denied\n");
+    EXPECT_EQ(r.out, "Read ro/cow.obj: 3 vertices, 1 face.\n");
+    EXPECT_EQ(r.err, "Cannot open output file ro/cow_z.obj: Permission denied\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(file_exists(dir + "/ro/cow_z.obj"));
 }
@@ -528,6 +546,123 @@ TEST(ImportCommand, HelpAndVersion)
     r = run_import(dir, {"./--version"});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(file_exists(dir + "/--version=_z.obj"));
+}
+
+}  // namespace
+
+namespace {
+
+// A literal's bytes, NUL bytes among them.
+template <std::size_t n>
+std::string bytes(const char (&s)[n])
+{
+    return std::string(s, n - 1);
+}
+
+const char* const import_usage = "Usage:  zobrix-import model.obj [out]\n          out defaults to model_z.obj\n";
+
+// The files a folder holds, by name, sorted.
+std::vector<std::string> names_in(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Every refusal on standard error with its true reason and status 1, and
+// nothing written: no option taken for a name, no binary file read as odd
+// text.
+TEST(ImportCommand, RefusalsTellTheirTrueReason)
+{
+    const std::string cow = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    const std::string not_text = "Cannot read model file m.obj: not a text OBJ file\n";
+    struct row {
+        const char* what;
+        std::string m;  // the bytes of m.obj, beside cow.obj
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const row rows[] = {
+        {"an option after the model", cow, {"cow.obj", "--help"},
+         "Unknown option --help\n" + std::string(import_usage)},
+        {"a misspelt option", cow, {"--hlep"}, "Unknown option --hlep\n" + std::string(import_usage)},
+        {"a short option beside the model", cow, {"-h", "cow.obj"}, "Unknown option -h\n" + std::string(import_usage)},
+        {"an unknown short option", cow, {"cow.obj", "-x"}, "Unknown option -x\n" + std::string(import_usage)},
+        {"a dash, which is no standard output here", cow, {"cow.obj", "-"},
+         "Unknown option -\n" + std::string(import_usage)},
+        {"gzip data", bytes("\x1f\x8b\x08\x08\x12\x34\x56\x78\x00\x03m.obj"), {"m.obj"}, not_text},
+        {"gzip data, no NUL in its first bytes", "\x1f\x8b" "abc\n", {"m.obj"}, not_text},
+        {"UTF-16 with its byte order mark", bytes("\xff\xfev\0 \0" "0\0 \0" "0\0 \0" "0\0\n\0"), {"m.obj"},
+         not_text},
+        {"UTF-16, big end first", bytes("\xfe\xff\0v\0 \0" "0\0\n"), {"m.obj"}, not_text},
+        {"UTF-16 without the mark", bytes("v\0 \0" "0\0 \0" "0\0 \0" "0\0\n\0"), {"m.obj"}, not_text},
+        {"a NUL among text", bytes("v 0 0 0\nv 1 0 0\nv 0 1\0 0\nf 1 2 3\n"), {"m.obj"}, not_text},
+        {"binary data", bytes("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0"), {"m.obj"}, not_text},
+        {"binary data reached without .obj", bytes("\x89PNG\r\n\x1a\n\0\0\0\rIHDR"), {"m"}, not_text},
+        // A device is not opened twice: the line bound finds its NUL bytes.
+        {"a device of NUL bytes", cow, {"/dev/zero"}, "Cannot read model file /dev/zero: not a text OBJ file\n"},
+    };
+    for (const row& r : rows) {
+        const std::string dir = make_temp_dir();
+        write_file(dir + "/cow.obj", cow);
+        write_file(dir + "/m.obj", r.m);
+        command_result c = run_import(dir, r.args);
+        EXPECT_EQ(c.err, r.err) << r.what;
+        EXPECT_EQ(c.out, "") << r.what;
+        EXPECT_EQ(c.status, 1) << r.what;
+        EXPECT_EQ(names_in(dir), (std::vector<std::string>{"cow.obj", "m.obj"})) << r.what;
+    }
+
+    // After "--" every argument is a name, one starting with "-" too.
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/-m.obj", cow);
+    command_result c = run_import(dir, {"--", "-m.obj", "-out"});
+    EXPECT_EQ(c.out, "Read -m.obj: 3 vertices, 1 face.\nWrote -out.obj: 3 vertices, 1 face, 1 group.\n"
+                     "Next:\n  zobrix ./-out\n");
+    EXPECT_EQ(c.err, "");
+    EXPECT_EQ(c.status, 0);
+}
+
+// A file that never ends and holds no line end (a pipe fed for ever) is read
+// up to the line bound and refused, not read for ever.
+TEST(ImportCommand, AnEndlessLineIsRefusedAtTheBound)
+{
+    const std::string dir = make_temp_dir();
+    const std::string fifo = dir + "/pipe.obj";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::atomic<bool> done{false};
+    std::atomic<long long> fed{0};
+    void (*old_pipe)(int) = std::signal(SIGPIPE, SIG_IGN);
+    std::thread feeder([&] {
+        int fd = -1;
+        while (fd < 0 && !done) {
+            fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (fd < 0)
+            return;
+        fcntl(fd, F_SETFL, 0);
+        const std::string block(1 << 16, 'x');
+        while (!done) {
+            ssize_t n = write(fd, block.data(), block.size());
+            if (n <= 0)
+                break;
+            fed += n;
+        }
+        close(fd);
+    });
+    command_result c = run_import(dir, {"pipe.obj"});
+    done = true;
+    feeder.join();
+    std::signal(SIGPIPE, old_pipe);
+    EXPECT_EQ(c.err, "Error reading pipe.obj: a line of more than 64 MiB\n");
+    EXPECT_EQ(c.out, "");
+    EXPECT_EQ(c.status, 1);
+    EXPECT_GT(fed.load(), 64LL << 20);
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"pipe.obj"});
 }
 
 }  // namespace

@@ -27,6 +27,22 @@ std::string fixture(const char* name)
     return read_file(std::string(ZOBRIX_SOURCE_DIR) + "/tests/fixtures/" + name);
 }
 
+// A literal's bytes, NUL bytes among them.
+template <std::size_t n>
+std::string bytes(const char (&s)[n])
+{
+    return std::string(s, n - 1);
+}
+
+// A line of two words, each byte of it counted.
+std::string two_words(std::size_t bytes)
+{
+    std::string line(bytes, ' ');
+    line.front() = '7';
+    line.back() = '7';
+    return line;
+}
+
 const char* const usage_text =
     "Usage:  zobrix-view [--view VIEW] file.raw [picture.svg]\n"
     "          VIEW: iso (the default), front, back, left, right, top or bottom\n"
@@ -133,9 +149,10 @@ struct bad_case {
     bool has_file;     // whether the triangle file t.raw is written
     std::string text;  // its bytes
     std::vector<std::string> args;
-    std::string console;
+    std::string console;  // on standard output after a run that drew; on standard error after a refusal
     int status;
     bool picture;  // whether t.svg is written
+    std::string notes = "";  // what a refused run still printed on standard output
 };
 
 const char* const triangle_line = "0 0 0 1 0 0 0 1 0\n";
@@ -176,11 +193,10 @@ TEST(ViewCommand, BadInput)
         {"names only", true, "front\nback\n\n", {"t.raw"}, "No triangle line in t.raw; no picture written.\n", 1,
          false},
         {"no line of nine numbers", true, "g\n1 2 3\n0 0 0 1 0 0 0 1\n0 0 0 1 0 0 0 1 0 0\n", {"t.raw"},
+         "No triangle line in t.raw; no picture written.\n", 1, false,
          "Line 2 is neither a group name nor nine numbers; skipped.\n"
          "Line 3 is neither a group name nor nine numbers; skipped.\n"
-         "Line 4 is neither a group name nor nine numbers; skipped.\n"
-         "No triangle line in t.raw; no picture written.\n",
-         1, false},
+         "Line 4 is neither a group name nor nine numbers; skipped.\n"},
         {"lines skipped among triangles", true,
          "g\n0 0 0 1 0 0 0 1 0\nfront door\n0 0 0 1 0 0 0 1 x\n0 0 0 1 0 0 0 1 --3\n1.5 0 0 1 0 0 0 1,5 0\n"
          "0 0 0 1 0 0 0 2 0\n",
@@ -225,6 +241,30 @@ TEST(ViewCommand, BadInput)
         {"picture under a file", true, "g\n0 0 0 1 0 0 0 1 0\n", {"t.raw", "t.raw/t.svg"},
          "Cannot create picture file t.raw/t.svg: Not a directory\n", 1, false},
         {"full disk", true, "g\n0 0 0 1 0 0 0 1 0\n", {"t.raw", "full.svg"}, "Error writing full.svg\n", 1, false},
+        // Any argument that starts with "-" and is no option is refused.
+        {"an unknown short option", true, "g\n0 0 0 1 0 0 0 1 0\n", {"-x", "t.raw"},
+         std::string("Unknown option -x\n") + usage_text, 1, false},
+        {"help, short, beside a file", true, "g\n0 0 0 1 0 0 0 1 0\n", {"t.raw", "-h"},
+         std::string("Unknown option -h\n") + usage_text, 1, false},
+        // A file that is no text is refused as such, not read as odd lines.
+        {"gzip data", true, bytes("\x1f\x8b\x08\x08\x12\x34\x56\x78\x00\x03t.raw"), {"t.raw"},
+         "Cannot read triangle file t.raw: not a text triangle file\n", 1, false},
+        {"UTF-16 with its byte order mark", true, bytes("\xff\xfeg\0\n\0"), {"t.raw"},
+         "Cannot read triangle file t.raw: not a text triangle file\n", 1, false},
+        {"UTF-16 without the mark", true, bytes("g\0\n\0" "0\0 \0"), {"t.raw"},
+         "Cannot read triangle file t.raw: not a text triangle file\n", 1, false},
+        {"a NUL among text", true, bytes("g\n0 0 0 1 0 0 0 1 0\n0 0\0 1 0 0 0 1 0\n"), {"t.raw"},
+         "Cannot read triangle file t.raw: not a text triangle file\n", 1, false},
+        // A device is not opened twice: the line bound finds its NUL bytes.
+        {"a device of NUL bytes", false, "", {"/dev/zero", "t.svg"},
+         "Cannot read triangle file /dev/zero: not a text triangle file\n", 1, false},
+        // The bound on a line, on either side of it.
+        {"a line one byte past the bound", true, "g\n" + two_words((1 << 20) + 1) + "\n" + triangle_line,
+         {"t.raw"}, "Error reading t.raw: a line of more than 1 MiB\n", 1, false},
+        {"a line at the bound", true, "g\n" + two_words(1 << 20) + "\n" + triangle_line, {"t.raw"},
+         "Line 2 is neither a group name nor nine numbers; skipped.\n"
+         "t.raw: 1 triangle in 1 group; 1 line skipped\nWrote t.svg\n",
+         0, true},
     };
     for (const bad_case& c : cases) {
         std::string dir = make_temp_dir();
@@ -240,7 +280,8 @@ TEST(ViewCommand, BadInput)
         std::filesystem::create_directory(dir + "/folder.svg");
         command_result r = full_disk ? run_program_unprivileged(dir, ZOBRIX_VIEW_COMMAND, c.args)
                                      : run_view(dir, c.args);
-        EXPECT_EQ(r.out, c.console) << c.what;
+        EXPECT_EQ(c.status == 0 ? r.out : r.err, c.console) << c.what;
+        EXPECT_EQ(c.status == 0 ? r.err : r.out, c.notes) << c.what;
         EXPECT_EQ(r.status, c.status) << c.what;
         if (c.has_file) {
             EXPECT_EQ(read_file(dir + "/t.raw"), c.text) << c.what;
@@ -267,7 +308,8 @@ std::vector<std::string> folder_files(const std::string& dir)
 // A write that fails (a file size limit stands in for a full disk) leaves a
 // picture already there as it was, and no other file beside it; a new
 // picture that cannot be written whole is not left behind. In a folder
-// where no other file may be made, a plain picture is written in place.
+// where no other file may be made, a plain picture is not written at all:
+// written in place, a run that failed part way would leave a fragment.
 TEST(ViewCommand, AFailedWriteLeavesThePictureAsItWas)
 {
     const std::string text = std::string("g\n") + triangle_line;
@@ -281,7 +323,8 @@ TEST(ViewCommand, AFailedWriteLeavesThePictureAsItWas)
     } rows[] = {
         {"a file size limit, a picture there", true, false, 100, "Error writing t.svg\n", 1},
         {"a file size limit, no picture there", false, false, 100, "Error writing t.svg\n", 1},
-        {"a closed folder, a picture there", true, true, 0, "t.raw: 1 triangle in 1 group\nWrote t.svg\n", 0},
+        {"a closed folder, a picture there", true, true, 0,
+         "Cannot create picture file closed/t.svg: Permission denied\n", 1},
     };
     for (const auto& row : rows) {
         std::string dir = make_temp_dir();
@@ -300,12 +343,12 @@ TEST(ViewCommand, AFailedWriteLeavesThePictureAsItWas)
             r = run_program_unprivileged(dir, ZOBRIX_VIEW_COMMAND, {"closed/t.raw"});
             ASSERT_EQ(chmod(inner.c_str(), 0755), 0);
             dir = inner;
-            EXPECT_EQ(r.out, "t.raw: 1 triangle in 1 group\nWrote closed/t.svg\n") << row.what;
         } else {
             // The limit's signal at its default: the write fails all the same.
             r = run_program_limited(dir, ZOBRIX_VIEW_COMMAND, {"t.raw"}, {0, row.file_size, 0, true, false});
-            EXPECT_EQ(r.out, row.console) << row.what;
         }
+        EXPECT_EQ(r.err, row.console) << row.what;
+        EXPECT_EQ(r.out, "") << row.what;
         EXPECT_EQ(r.status, row.status) << row.what;
         const std::vector<std::string> want =
             row.picture_there || row.status == 0 ? std::vector<std::string>{"t.raw", "t.svg"}
@@ -336,15 +379,18 @@ TEST(ViewCommand, NoMemoryLeavesThePictureAsItWas)
         write_file(dir + "/t.raw", text);
         write_file(dir + "/t.svg", "old picture");
         const command_result r = run_program_limited(dir, ZOBRIX_VIEW_COMMAND, {"t.raw"}, {mib << 20, 0, 0, false, false});
-        if (r.out.empty())
-            continue;  // too little to start the program at all
+        // Too little to start the program at all: nothing printed, or the
+        // system's loader refused it.
+        if (r.out.empty() && (r.err.empty() || r.status == 127))
+            continue;
         if (r.status == 0) {
             drawn = true;
             EXPECT_TRUE(read_svg(dir, dir + "/t.svg").parsed);
             continue;
         }
         EXPECT_EQ(r.status, 1) << mib << " MiB";
-        EXPECT_EQ(r.out, "Not enough memory for the picture.\n") << mib << " MiB";
+        EXPECT_EQ(r.err, "Not enough memory for the picture of t.raw.\n") << mib << " MiB";
+        EXPECT_EQ(r.out, "") << mib << " MiB";
         EXPECT_EQ(read_file(dir + "/t.svg"), "old picture") << mib << " MiB";
         EXPECT_EQ(folder_files(dir), (std::vector<std::string>{"t.raw", "t.svg"})) << mib << " MiB";
         told = true;
@@ -360,14 +406,14 @@ TEST(ViewCommand, UnreadableTriangleFile)
     std::string dir = make_temp_dir();
     std::filesystem::create_directory(dir + "/folder.raw");
     command_result r = run_view(dir, {"folder.raw"});
-    EXPECT_EQ(r.out, "Cannot open triangle file folder.raw: Is a directory\n");
+    EXPECT_EQ(r.err, "Cannot open triangle file folder.raw: Is a directory\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(file_exists(dir + "/folder.svg"));
 
     write_file(dir + "/secret.raw", std::string("g\n") + triangle_line);
     ASSERT_EQ(chmod((dir + "/secret.raw").c_str(), 0), 0);
     r = run_program_unprivileged(dir, ZOBRIX_VIEW_COMMAND, {"secret.raw"});
-    EXPECT_EQ(r.out, "Cannot open triangle file secret.raw: Permission denied\n");
+    EXPECT_EQ(r.err, "Cannot open triangle file secret.raw: Permission denied\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(file_exists(dir + "/secret.svg"));
 }
@@ -381,7 +427,7 @@ TEST(ViewCommand, PictureInAFolderThatMayNotBeWritten)
     std::filesystem::create_directory(dir + "/locked");
     ASSERT_EQ(chmod((dir + "/locked").c_str(), 0555), 0);
     command_result r = run_program_unprivileged(dir, ZOBRIX_VIEW_COMMAND, {"t.raw", "locked/t.svg"});
-    EXPECT_EQ(r.out, "Cannot create picture file locked/t.svg: Permission denied\n");
+    EXPECT_EQ(r.err, "Cannot create picture file locked/t.svg: Permission denied\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(file_exists(dir + "/locked/t.svg"));
 }
@@ -669,6 +715,60 @@ TEST(ViewCommand, LegendOfAnySizeFitsThePicture)
         std::sort(at.begin(), at.end());
         for (std::size_t i = 1; i < at.size(); ++i)
             EXPECT_TRUE(at[i].first >= at[i - 1].first + 190 || at[i].second >= at[i - 1].second + 18) << i;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// "-" as the picture is standard output, and the summary then goes to
+// standard error; a name given without a dot gets ".svg" only when it is new
+// or a plain file: a device, or a folder, is taken as named.
+TEST(ViewCommand, PictureToStandardOutputOrAsNamed)
+{
+    const std::string text = std::string("g\n") + triangle_line;
+    std::string dir = make_temp_dir();
+    write_file(dir + "/t.raw", text);
+    ASSERT_EQ(run_view(dir, {"t.raw", "file.svg"}).status, 0);
+    command_result r = run_view(dir, {"t.raw", "-"});
+    EXPECT_EQ(r.out, read_file(dir + "/file.svg"));
+    EXPECT_EQ(r.err, "t.raw: 1 triangle in 1 group\nWrote the picture to standard output\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(folder_files(dir), (std::vector<std::string>{"file.svg", "t.raw"}));
+
+    struct row {
+        const char* what;
+        const char* name;
+        std::string out;
+        std::string err;
+        int status;
+        std::vector<std::string> files;  // the folder's files after the run
+    };
+    const row rows[] = {
+        {"a device that fails every write", "full", "", "Error writing full\n", 1, {"full", "pics", "plain", "t.raw"}},
+        {"a device that takes every write", "null", "t.raw: 1 triangle in 1 group\nWrote null\n", "", 0,
+         {"null", "pics", "plain", "t.raw"}},
+        {"a folder", "pics", "", "Cannot create picture file pics: Is a directory\n", 1, {"pics", "plain", "t.raw"}},
+        {"a plain file", "plain", "t.raw: 1 triangle in 1 group\nWrote plain.svg\n", "", 0,
+         {"pics", "plain", "plain.svg", "t.raw"}},
+    };
+    for (const row& c : rows) {
+        dir = make_temp_dir();
+        write_file(dir + "/t.raw", text);
+        write_file(dir + "/plain", "a file of the user's");
+        std::filesystem::create_directory(dir + "/pics");
+        if (std::string(c.name) == "full" || std::string(c.name) == "null") {
+            ASSERT_EQ(symlink(c.name == std::string("full") ? "/dev/full" : "/dev/null", (dir + "/" + c.name).c_str()),
+                      0);
+        }
+        // As an ordinary user, who could never put a file in a device's place.
+        r = run_program_unprivileged(dir, ZOBRIX_VIEW_COMMAND, {"t.raw", c.name});
+        EXPECT_EQ(r.out, c.out) << c.what;
+        EXPECT_EQ(r.err, c.err) << c.what;
+        EXPECT_EQ(r.status, c.status) << c.what;
+        EXPECT_EQ(folder_files(dir), c.files) << c.what;
+        EXPECT_EQ(read_file(dir + "/plain"), "a file of the user's") << c.what;
     }
 }
 

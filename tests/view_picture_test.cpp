@@ -526,3 +526,66 @@ TEST(ViewPicture, EdgesOnlyWhereTrianglesAreLarge)
 }
 
 }  // namespace
+
+namespace {
+
+// The two triangles as shapes, in the order given, as the order by centres
+// hands them over; then reordered where they overlap. The triangles' places
+// in the order that comes out.
+std::vector<std::uint32_t> ordered_by_overlap(const view_model* m)
+{
+    const view_frame front{view_side::front, 1, 0, 0};
+    std::vector<view_shape> shapes;
+    for (std::uint32_t i = 0; i < m->triangles.size(); ++i)
+        shapes.push_back(view_shape{triangle_depth(&front, &m->triangles[i]), i, 0, view_shape_kind::triangle});
+    EXPECT_TRUE(order_by_overlap(&shapes, m, &front, view_overlap_pair_limit));
+    std::vector<std::uint32_t> order;
+    for (const view_shape& s : shapes)
+        order.push_back(s.triangle);
+    return order;
+}
+
+// The nearer of two overlapping triangles, where they overlap, is drawn
+// last, whichever way round either's corners run: triangle files keep no
+// winding, and the picture's y runs down, so half the triangles of a model
+// turn clockwise in the picture.
+TEST(ViewPicture, OverlapOrderForEitherWinding)
+{
+    const view_triangle near = tri({0, 0, 1, 40, 0, 1, 0, 40, 1});
+    const view_triangle far = tri({10, 10, 0, 50, 10, 0, 10, 50, 0});
+    for (int turned = 0; turned < 4; ++turned) {
+        const view_triangle a = turned & 1 ? reversed(near) : near;
+        const view_triangle b = turned & 2 ? reversed(far) : far;
+        for (bool near_first : {true, false}) {
+            view_model m = model_of(near_first ? std::vector<view_triangle>{a, b} : std::vector<view_triangle>{b, a});
+            const std::uint32_t far_place = near_first ? 1 : 0;
+            EXPECT_EQ(ordered_by_overlap(&m), (std::vector<std::uint32_t>{far_place, 1 - far_place}))
+                << "turned " << turned << (near_first ? ", the near one first" : ", the far one first");
+        }
+    }
+}
+
+// Triangles that overlap in less than a hundredth of a square pixel, as
+// those that share an edge may by rounding, are not compared: the order by
+// centres stands. In a little more they are compared.
+TEST(ViewPicture, OverlapsOfLessThanAHundredthOfAPixelAreNotCompared)
+{
+    struct row {
+        float d;        // the overlap: a right triangle of legs d pixels
+        bool compared;
+    };
+    // Areas 0.0078 and 0.0122 of a square pixel, either side of 0.01.
+    const row rows[] = {{0.125f, false}, {0.15625f, true}};
+    for (const row& r : rows) {
+        // The near one's corner at the origin; the far one's long edge on
+        // x + y = d, covering everything below it.
+        const view_triangle near = tri({0, 0, 1, 40, 0, 1, 0, 40, 1});
+        const view_triangle far = tri({-50, r.d + 50, 0, r.d + 50, -50, 0, -50, -50, 0});
+        view_model m = model_of({near, far});
+        const std::vector<std::uint32_t> want =
+            r.compared ? std::vector<std::uint32_t>{1, 0} : std::vector<std::uint32_t>{0, 1};
+        EXPECT_EQ(ordered_by_overlap(&m), want) << r.d;
+    }
+}
+
+}  // namespace

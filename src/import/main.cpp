@@ -1,15 +1,17 @@
 // zobrix-import: brings a standard OBJ file over into the model dialect that
 // zobrix reads. This file only drives the run: it names the files, reads the
 // model, writes its parts and maps failures to messages and exit status.
-// Messages go to standard output, as the other commands' do.
+// The summary goes to standard output, errors to standard error.
 
 #include "convert/model_scan.h"
 #include "import/dialect_writing.h"
 #include "import/group_word.h"
+#include "import/import_arguments.h"
 #include "import/import_names.h"
 #include "import/import_summary.h"
 #include "import/model_parts.h"
 #include "import/obj_reading.h"
+#include "io/text_start.h"
 #include "io/line_reader.h"
 #include "io/output.h"
 #include "platform/files.h"
@@ -34,12 +36,14 @@ const char* const header_mark = "# zobrix-import";
 
 int fail(const char* format, const std::string& name)
 {
-    std::printf(format, name.c_str());
+    std::fprintf(stderr, format, name.c_str());
     return 1;
 }
 
 // The model as given, or with ".obj" added when that is how it exists.
-// *why is the system's reason the name as given could not be opened.
+// *why is the system's reason the file could not be opened: the name's as
+// given, unless only the name with ".obj" exists (a folder, say), which is
+// then the file named.
 bool open_model(line_reader* in, std::string* model, std::string* why)
 {
     if (reader_open(in, model->c_str(), dos_text_files))
@@ -48,8 +52,15 @@ bool open_model(line_reader* in, std::string* model, std::string* why)
     if (model->find('.', own_name_start(*model)) != std::string::npos)
         return false;
     std::string with_ext = *model + ".obj";
-    if (!reader_open(in, with_ext.c_str(), dos_text_files))
+    if (!reader_open(in, with_ext.c_str(), dos_text_files)) {
+        std::string why_ext = last_file_error();
+        file_identity id;
+        if (!path_identify(model->c_str(), &id) && path_identify(with_ext.c_str(), &id)) {
+            *model = with_ext;
+            *why = why_ext;
+        }
         return false;
+    }
     *model = with_ext;
     return true;
 }
@@ -82,13 +93,69 @@ std::string printable(std::string s)
     return s;
 }
 
+// The parts of an earlier import in more parts that this one leaves
+// behind: stem_K.obj past the new parts, each headed as part K of more
+// parts than the new ones.
+std::vector<std::string> earlier_parts(const std::string& stem, std::size_t parts)
+{
+    std::vector<std::string> found;
+    std::size_t last = parts + 1;
+    for (std::size_t k = parts == 1 ? 1 : parts + 1; k <= last; ++k) {
+        const std::string name = part_file(stem, k, 2);
+        file_identity id;
+        std::size_t number = 0, of = 0;
+        int fd = file_open_read(name.c_str(), &id);
+        if (fd < 0)
+            continue;
+        char start[512];
+        long long got = id.regular ? file_read(fd, start, sizeof start) : 0;
+        file_close(fd);
+        const std::string text(start, got > 0 ? static_cast<std::size_t>(got) : 0);
+        if (part_header_numbers(text.substr(0, text.find('\n')), &number, &of) && number == k && of > parts) {
+            found.push_back(name);
+            last = of > last ? of : last;
+        }
+    }
+    return found;
+}
+
+// Puts the parts written aside in their places as one step, and removes
+// what an earlier import in more parts left: runs at once to the same
+// names wait for one another, so that each leaves a whole set. Prints the
+// failure and returns false.
+bool place_parts(std::vector<output>* outs, const std::vector<std::string>& files, const std::string& stem,
+                 placing_result* placed)
+{
+    std::vector<output*> each;
+    for (output& o : *outs)
+        each.push_back(&o);
+    output_lock lock;
+    if (!output_lock_take(&lock, part_file(stem, 1, 1))) {
+        std::fprintf(stderr, "Error writing %s: its lock file %s cannot be made: %s\n", files[0].c_str(), lock.name.c_str(),
+                    last_file_error().c_str());
+        for (output* o : each)
+            output_discard(o);
+        return false;
+    }
+    const std::vector<std::string> earlier = earlier_parts(stem, files.size());
+    const bool ok = output_place_all(each.data(), each.size(), false, &earlier, placed);
+    output_lock_release(&lock);
+    if (!ok) {
+        std::fprintf(stderr, "Error writing %s: %s\n", placed->failed.c_str(), placed->reason.c_str());
+        if (!placed->note.empty())
+            std::fprintf(stderr, "%s\n", placed->note.c_str());
+    }
+    return ok;
+}
+
 // Writes every part to a file of its own beside its target, and only when
 // all are whole puts them in their targets' places: a failed or interrupted
 // run leaves no partial output, and the files it found as they were.
 // Prints the failure and returns false.
 bool write_parts(const obj_model* m, const std::vector<model_part>& parts,
                  const std::vector<std::string>& files, const group_naming* naming,
-                 const std::string& model, std::vector<part_totals>* totals)
+                 const std::string& model, const std::string& stem, std::vector<part_totals>* totals,
+                 placing_result* placed)
 {
     std::vector<output> outs(parts.size());
     std::vector<int> new_index(vertex_count(m), 0);
@@ -97,7 +164,7 @@ bool write_parts(const obj_model* m, const std::vector<model_part>& parts,
     for (std::size_t k = 0; k < parts.size() && ok; ++k) {
         output* out = &outs[k];
         if (!output_open(out, files[k].c_str(), dos_text_files)) {
-            std::printf("Cannot open output file %s: %s\n", files[k].c_str(), last_file_error().c_str());
+            std::fprintf(stderr, "Cannot open output file %s: %s\n", files[k].c_str(), last_file_error().c_str());
             ok = false;
             break;
         }
@@ -111,15 +178,12 @@ bool write_parts(const obj_model* m, const std::vector<model_part>& parts,
             ok = false;
         }
     }
-    for (std::size_t k = 0; k < opened && ok; ++k)
-        if (!output_place(&outs[k])) {
-            fail("Error writing %s\n", files[k]);
-            ok = false;
-        }
-    if (!ok)
+    if (!ok) {
         for (std::size_t k = 0; k < opened; ++k)
             output_discard(&outs[k]);
-    return ok;
+        return false;
+    }
+    return place_parts(&outs, files, stem, placed);
 }
 
 void print_next(const std::vector<std::string>& files, const std::string& stem)
@@ -147,41 +211,67 @@ void print_next(const std::vector<std::string>& files, const std::string& stem)
 #endif
 }
 
-int run(int argc, char** argv)
+void print_usage(std::FILE* to)
+{
+    std::fprintf(to, "Usage:  zobrix-import model.obj [out]\n");
+    std::fprintf(to, "          out defaults to model_z.obj\n");
+}
+
+// *model_named: the model, once the arguments name it, for a message the
+// caller prints.
+int run(int argc, char** argv, std::string* model_named)
 {
     const command_option option = only_option(argc, argv);
     if (option == option_version) {
         std::printf("zobrix-import %s\n", zobrix_version());
         return 0;
     }
-    if (argc < 2 || argc > 3 || option == option_help) {
-        std::printf("Usage:  zobrix-import model.obj [out]\n");
-        std::printf("          out defaults to model_z.obj\n");
-        if (option != option_help)
-            return 1;
+    if (option == option_help) {
+        print_usage(stdout);
         std::printf("        zobrix-import --help | --version\n");
         std::printf("Writes the standard OBJ model in the dialect zobrix reads, in parts of at most\n"
                     "32767 vertices when it has more. See zobrix-import(1).\n");
         return 0;
     }
-    std::string model = argv[1];
+    import_arguments args;
+    if (!read_import_arguments(&args, argc, argv)) {
+        if (!args.problem.empty())
+            std::fprintf(stderr, "%s\n", args.problem.c_str());
+        print_usage(stderr);
+        return 1;
+    }
+    std::string& model = *model_named;
+    model = args.names[0];
     std::string stem;
-    if (argc == 3 && !given_stem(argv[2], &stem))
+    if (args.names.size() == 2 && !given_stem(args.names[1], &stem))
         return fail("The output name %s would not read back as itself: zobrix reads a model's "
                     "name up to the first dot of its own name.\n",
-                    argv[2]);
+                    args.names[1]);
     line_reader in;
     std::string why;
     if (!open_model(&in, &model, &why)) {
-        std::printf("Cannot open model file %s: %s\n", model.c_str(), why.c_str());
+        std::fprintf(stderr, "Cannot open model file %s: %s\n", model.c_str(), why.c_str());
         return 1;
     }
-    if (argc == 2)
+    if (!file_starts_as_text(model.c_str(), dos_text_files)) {
+        reader_close(&in);
+        return fail("Cannot read model file %s: not a text OBJ file\n", model);
+    }
+    if (args.names.size() == 1)
         stem = default_stem(model);
 
     obj_model m;
+    in.line_limit = obj_line_limit;
     bool read_whole = read_obj(&m, &in);
     reader_close(&in);
+    // A line that never ends after a NUL byte is no text (a device of NUL bytes).
+    if (in.too_long && in.cut)
+        return fail("Cannot read model file %s: not a text OBJ file\n", model);
+    if (in.too_long) {
+        const std::string format =
+            "Error reading %s: a line of more than " + std::string(decimal(obj_line_limit >> 20).text) + " MiB\n";
+        return fail(format.c_str(), model);
+    }
     if (!read_whole)
         return fail("Error reading %s\n", model);
 
@@ -218,7 +308,8 @@ int run(int argc, char** argv)
         model_group = "model";
     group_naming naming = choose_group_naming(&m, model_group);
     std::vector<part_totals> totals;
-    if (!write_parts(&m, parts, files, &naming, model, &totals))
+    placing_result placed;
+    if (!write_parts(&m, parts, files, &naming, model, stem, &totals, &placed))
         return 1;
 
     if (parts.size() > 1)
@@ -233,6 +324,9 @@ int run(int argc, char** argv)
                     counted(totals[k].groups, "group", "groups").c_str());
         big += totals[k].big_faces;
     }
+    const std::string earlier = earlier_parts_text(placed.removed, placed.not_removed);
+    if (!earlier.empty())
+        std::printf("%s\n", earlier.c_str());
     std::string left = left_out_text(&m);
     if (!left.empty())
         std::printf("%s\n", left.c_str());
@@ -253,12 +347,16 @@ int main(int argc, char** argv)
 {
     // A file size limit is told as "Error writing ...", as a full disk is.
     file_size_limit_fails_writes();
+    std::string model;
     try {
-        return run(argc, argv);
+        return run(argc, argv, &model);
     } catch (const std::bad_alloc&) {
         // The parts begun stay unfinished, and the files before them stay.
         temp_files_remove_all();
-        std::printf("Not enough memory to import the model.\n");
+        if (model.empty())
+            std::fprintf(stderr, "Not enough memory to import the model.\n");
+        else
+            std::fprintf(stderr, "Not enough memory to import %s.\n", model.c_str());
         return 1;
     }
 }

@@ -3,6 +3,13 @@
 #include "import/obj_model.h"
 #include "io/line_reader.h"
 
+#include <cstddef>
+
+// The longest line read, past which a file is taken for one that never ends
+// (a device of NUL bytes, say) and its reading fails: far longer than a face
+// of millions of corners.
+constexpr std::size_t obj_line_limit = std::size_t{64} << 20;
+
 // Reads a standard OBJ file in one pass: vertices with their numbers' text,
 // faces as absolute vertex indexes with their group and object, and a count
 // of every line the dialect cannot hold. Faces that name no vertex are

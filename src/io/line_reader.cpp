@@ -21,6 +21,9 @@ void reader_init(line_reader* r, int fd, bool dos_text)
     r->cut = false;
     r->eof = false;
     r->failed = false;
+    r->line_limit = 0;
+    r->line_dropped = 0;
+    r->too_long = false;
 }
 
 // Moves the unread bytes to the front and reads more after them.
@@ -46,6 +49,18 @@ void reader_fill(line_reader* r)
     if (got < 0)
         r->failed = true;
     r->eof = true;
+}
+
+// Past the bound the reading ends as a failed one, with nothing left to read.
+bool past_line_limit(line_reader* r, std::size_t line_bytes)
+{
+    if (r->line_limit == 0 || line_bytes + r->line_dropped <= r->line_limit)
+        return false;
+    r->too_long = true;
+    r->failed = true;
+    r->eof = true;
+    r->begin = r->end = r->scanned = 0;
+    return true;
 }
 
 }  // namespace
@@ -79,6 +94,9 @@ bool read_line(line_reader* r, std::string_view* line)
         // A CR as the last byte read may be the first half of CR LF.
         bool complete = stop < end && (*stop == '\n' || stop + 1 < end || r->eof);
         if (complete || (r->eof && p < end)) {
+            if (past_line_limit(r, static_cast<std::size_t>(stop - p)))
+                return false;
+            r->line_dropped = 0;
             *line = line_text(p, stop);
             r->begin = static_cast<std::size_t>(after_line_end(stop, end) - base);
             r->scanned = 0;
@@ -97,9 +115,12 @@ bool read_line(line_reader* r, std::string_view* line)
                 stop = static_cast<const char*>(nul) + 1;
                 r->cut = true;
             }
+            r->line_dropped += static_cast<std::size_t>(end - stop);
             r->end = static_cast<std::size_t>(stop - base);
         }
         r->scanned = static_cast<std::size_t>(stop - p);
+        if (past_line_limit(r, r->scanned))
+            return false;
         reader_fill(r);
     }
 }

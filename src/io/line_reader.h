@@ -18,6 +18,13 @@ struct line_reader {
     bool eof;
     bool failed;             // a read from the file failed
     bool dos_text;           // a Ctrl-Z ends the text (dos_text.h)
+    // A bound the caller may set after opening, so that a file that never
+    // ends (a device of NUL bytes) is not read forever: a line of more than
+    // line_limit bytes before its end fails the reading, too_long set.
+    // 0, as opened: no bound.
+    std::size_t line_limit;
+    std::size_t line_dropped;  // bytes of the line so far dropped after its NUL
+    bool too_long;
 };
 
 // Opens the file; false when it cannot be opened for reading or is a folder.

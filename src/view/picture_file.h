@@ -4,7 +4,8 @@
 
 // The picture's file, replaced only when whole (io/replacing_file.h): a
 // picture already there stays as it was unless the new one is written
-// whole, and a new one that cannot be is not left behind.
+// whole, and a new one that cannot be is not left behind. The name "-" is
+// standard output, written as it goes.
 
 enum class picture_write {
     done,

@@ -1,5 +1,6 @@
 #include "view/picture_name.h"
 
+#include "platform/files.h"
 #include "text/own_name.h"
 
 namespace {
@@ -33,6 +34,9 @@ std::string default_picture_name(const std::string& triangle_file)
 
 std::string given_picture_name(const std::string& arg)
 {
+    file_identity id;
+    if (is_standard_output(arg) || (path_identify(arg.c_str(), &id) && !id.regular))
+        return arg;
     return last_dot(arg) == std::string::npos ? arg + ".svg" : arg;
 }
 

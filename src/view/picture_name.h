@@ -15,8 +15,16 @@ std::string own_name(const std::string& name);
 std::string default_picture_name(const std::string& triangle_file);
 
 // A picture name given on the command line, with ".svg" appended when its
-// own name has no dot.
+// own name has no dot, unless it is "-" (standard output, picture_file.h)
+// or names a file already there that is no plain file: a device, a pipe or
+// a folder is written, or refused, as named.
 std::string given_picture_name(const std::string& arg);
+
+// The name that stands for standard output.
+inline bool is_standard_output(const std::string& name)
+{
+    return name == "-";
+}
 
 // Whether the file's own name ends in ".raw", as triangle files are named
 // (in any mix of cases, since Windows names ignore case).

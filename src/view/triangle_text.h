@@ -26,6 +26,11 @@ struct view_triangle {
     std::uint32_t group;
 };
 
+// The longest line read, past which a file is taken for one that never ends
+// (a device of NUL bytes, say) and its reading fails: a name or nine numbers
+// take far less.
+constexpr std::size_t view_line_limit = std::size_t{1} << 20;
+
 // How many skipped lines are noted by number; the rest are only counted.
 constexpr std::size_t view_noted_lines = 10;
 

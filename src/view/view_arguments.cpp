@@ -10,7 +10,7 @@ bool read_view_arguments(view_arguments* a, int argc, char** argv)
     bool options = true;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
-        if (!options || arg.size() < 2 || arg.substr(0, 2) != "--") {
+        if (!options || arg.size() < 2 || arg[0] != '-') {
             a->names.emplace_back(arg);
             continue;
         }

@@ -6,10 +6,11 @@
 #include <vector>
 
 // The command line: the view option and the file names. An argument that
-// starts with "--" is an option wherever it stands, until an argument "--",
+// starts with "-" is an option wherever it stands, until an argument "--",
 // after which every argument is a name; "--view NAME" and "--view=NAME"
-// choose the view, and the last one given counts. A file whose name starts
-// with "--" is reached as "./--name", or after "--".
+// choose the view, and the last one given counts; any other option is
+// refused. "-" alone is a name (as the picture, standard output). A file
+// whose name starts with "-" is reached as "./-name", or after "--".
 struct view_arguments {
     view_side side;
     std::vector<std::string> names;  // the triangle file, then the picture when given
