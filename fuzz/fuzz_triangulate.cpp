@@ -16,6 +16,7 @@
 //   triangulated again the same way, comes back byte for byte.
 
 #include "fuzz_check.h"
+#include "text/text_kind.h"
 #include "triangulate/triangulate_run.h"
 #include "zobrix/zobrix.h"
 
@@ -335,6 +336,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
+    // A model that is not text is refused before any cut: nothing to compare.
+    if (!looks_like_text(input.data(), size < text_check_bytes ? size : text_check_bytes))
+        return 0;
     const expected_output e = expect(input);
     const std::string fan = triangulate(input, false, "1");
     fuzz_check(fan == e.fan, "the faces cut as cut_polygon cuts them, the rest copied");

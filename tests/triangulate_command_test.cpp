@@ -461,6 +461,8 @@ TEST(TriangulateCommand, TheValidRuleCutsAnewWhereTheRulesFold)
     EXPECT_EQ(exact.status, 0);
     EXPECT_EQ(without_time(exact.out), "Read m.obj: 37 vertices, 5 faces.\n"
                                        "Cut 5 faces of four or more corners into 27 triangles.\n"
+                                       "2 triangles written have no area, their corners being on one line (the "
+                                       "first on line 18).\n"
                                        "Wrote e.obj in T s.\n");
     auto faces = [](const std::string& text) {
         std::string f;
@@ -504,6 +506,8 @@ TEST(TriangulateCommand, LeftoverCornersAreAFanOrLeftOut)
                                      "first on line 8).\n"
                                      "1 face could not be cut to the end: 5 corners left over were written "
                                      "as fans from the first of them (line 8).\n"
+                                     "3 triangles written have no area, their corners being on one line (the "
+                                     "first on line 8).\n"
                                      "Wrote line_tri.obj in T s.\n");
     command_result only = run_triangulate(dir, {"line.obj", "only.obj", "--only-cut"});
     EXPECT_EQ(only.status, 0);
@@ -524,6 +528,8 @@ TEST(TriangulateCommand, LeftoverCornersAreAFanOrLeftOut)
                                        "Cut 2 faces of four or more corners into 5 triangles.\n"
                                        "1 face could not be cut to the end: 5 corners left over were written "
                                        "as fans from the first of them (line 8).\n"
+                                       "3 triangles written have no area, their corners being on one line (the "
+                                       "first on line 8).\n"
                                        "Wrote exact.obj in T s.\n");
 }
 
@@ -587,7 +593,7 @@ TEST(TriangulateCommand, CommandLine)
         std::vector<std::string> args;
         int status;
         const char* file;      // the file written, or nullptr
-        const char* out_start;  // what standard output starts with
+        const char* out_start;  // what standard output starts with, standard error on a failure
     };
     const row rows[] = {
         {"the default name drops .obj whatever its case", {"sq.OBJ"}, 0, "sq_tri.obj", "Read sq.OBJ"},
@@ -595,7 +601,7 @@ TEST(TriangulateCommand, CommandLine)
         {".obj added when only that exists", {"two.v2"}, 1, nullptr, "Cannot open model file two.v2: No such"},
         {"a name of one's own", {"sq.OBJ", "out.txt"}, 0, "out.txt", "Read sq.OBJ"},
         {"no model", {}, 1, nullptr,
-         "Usage:  zobrix-triangulate [--only-cut] [--rule valid|exact|robust|delaunay] model.obj [out.obj]\n"},
+         "Usage:  zobrix-triangulate [--only-cut] [--strict] [--rule valid|exact|robust|delaunay] model.obj [out.obj]\n"},
         {"a rule by name", {"--rule", "robust", "sq.OBJ", "r.obj"}, 0, nullptr, "Read sq.OBJ"},
         {"a rule with =", {"--rule=delaunay", "sq.OBJ", "d.obj"}, 0, nullptr, "Read sq.OBJ"},
         {"an unknown rule", {"--rule", "fast", "sq.OBJ"}, 1, nullptr, ""},
@@ -610,7 +616,12 @@ TEST(TriangulateCommand, CommandLine)
     for (const row& r : rows) {
         command_result got = run_triangulate(dir, r.args);
         EXPECT_EQ(got.status, r.status) << r.what << "\n" << got.out;
-        EXPECT_EQ(got.out.substr(0, std::string(r.out_start).size()), r.out_start) << r.what << "\n" << got.out;
+        // A failure is told on standard error alone.
+        const std::string& told = r.status == 0 ? got.out : got.err;
+        EXPECT_EQ(told.substr(0, std::string(r.out_start).size()), r.out_start) << r.what << "\n" << told;
+        if (r.status != 0) {
+            EXPECT_EQ(got.out, "") << r.what;
+        }
         if (r.file) {
             EXPECT_EQ(read_file(dir + "/" + r.file), cut) << r.what;
             std::filesystem::remove(dir + "/" + r.file);
@@ -654,8 +665,8 @@ TEST(TriangulateCommand, AFailedWriteKeepsTheEarlierFile)
     command_result r = run_program_limited(dir, ZOBRIX_TRIANGULATE_COMMAND, {"grid.obj"}, limits);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(without_time(r.out), "Read grid.obj: 3600 vertices, 3481 faces.\n"
-                                   "Cut 3481 faces of four or more corners into 6962 triangles.\n"
-                                   "Error writing grid_tri.obj\n");
+                                   "Cut 3481 faces of four or more corners into 6962 triangles.\n");
+    EXPECT_EQ(r.err, "Error writing grid_tri.obj\n");
     EXPECT_EQ(read_file(dir + "/grid_tri.obj"), "earlier\n");
     std::size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {

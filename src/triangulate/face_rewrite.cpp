@@ -1,9 +1,12 @@
 #include "triangulate/face_rewrite.h"
 
+#include "geometry/predicates.h"
 #include "text/decimal_text.h"
 #include "text/obj_statement.h"
 #include "text/words.h"
 #include "triangulate/obj_text.h"
+
+#include <cmath>
 
 namespace {
 
@@ -31,10 +34,10 @@ void add_problem(rewrite_report* r, unsigned long long line, std::string text)
 std::string check_entries(face_context* c)
 {
     const model_plan* plan = c->plan;
-    const long long vertices = static_cast<long long>(plan->point.size());
+    const long long vertices = static_cast<long long>(plan->point.count);
     c->s->poly.clear();
     c->s->judged.clear();
-    const bool texts = !plan->text_point.empty();
+    const bool texts = plan->text_point.count > 0;
     for (std::string_view entry : c->s->entries) {
         long long index = 0;
         if (!entry_vertex(entry, static_cast<long long>(c->vertices_so_far), &index))
@@ -45,9 +48,9 @@ std::string check_entries(face_context* c)
         if (vertex_is_bad(plan, static_cast<unsigned long long>(index)))
             return "face uses vertex " + std::string(decimal(index + 1).text) +
                    ", which could not be read; copied as it was.";
-        c->s->poly.push_back(plan->point[static_cast<std::size_t>(index)]);
+        c->s->poly.push_back(vertex_at(&plan->point, static_cast<std::size_t>(index)));
         if (texts)
-            c->s->judged.push_back(plan->text_point[static_cast<std::size_t>(index)]);
+            c->s->judged.push_back(vertex_at(&plan->text_point, static_cast<std::size_t>(index)));
     }
     return std::string();
 }
@@ -69,6 +72,33 @@ void tell_verdict(rewrite_report* r, face_rule rule, const face_cut_result* cut,
         ++r->not_valid;
         if (r->first_not_valid == 0)
             r->first_not_valid = line;
+    }
+}
+
+// Whether the triangle's corners lie on one line: its area is zero in each
+// of the three planes of the axes, decided exactly. A corner that is not a
+// finite number gives no area to speak of, and is not counted.
+bool has_no_area(const Vector& a, const Vector& b, const Vector& c)
+{
+    for (const Vector* p : {&a, &b, &c})
+        if (!std::isfinite(p->x) || !std::isfinite(p->y) || !std::isfinite(p->z))
+            return false;
+    return geom::orient2d(a.x, a.y, b.x, b.y, c.x, c.y) == 0 &&
+           geom::orient2d(a.y, a.z, b.y, b.z, c.y, c.z) == 0 &&
+           geom::orient2d(a.z, a.x, b.z, b.x, c.z, c.x) == 0;
+}
+
+void count_flat(face_context* c)
+{
+    const rewrite_scratch* s = c->s;
+    const Vector* seen = s->judged.empty() ? s->seen.data() : s->judged.data();
+    rewrite_report* r = c->report;
+    for (std::size_t t = 0; t + 2 < s->tri.size(); t += 3) {
+        if (!has_no_area(seen[s->tri[t]], seen[s->tri[t + 1]], seen[s->tri[t + 2]]))
+            continue;
+        ++r->flat_triangles;
+        if (r->first_flat == 0)
+            r->first_flat = c->line;
     }
 }
 
@@ -124,6 +154,8 @@ void rewrite_face(face_context* c, const obj_statement* st, std::string_view tex
     if (!named || n < 4 || s->entries.size() > static_cast<std::size_t>(n))
         return;
     s->tri.clear();
+    if (s->judged.empty())
+        s->seen.assign(s->poly.begin(), s->poly.end());
     const face_cut_result cut = cut_face_by_rule(c->rule, s->poly.data(), s->judged.empty() ? nullptr : s->judged.data(),
                                                  n, !c->only_cut, &s->tri, &s->cut);
     const int left = cut.left;
@@ -131,6 +163,7 @@ void rewrite_face(face_context* c, const obj_statement* st, std::string_view tex
     ++r->cut_faces;
     tell_verdict(r, c->rule, &cut, c->line);
     r->triangles += s->tri.size() / 3;
+    count_flat(c);
     if (left > 0) {
         ++r->leftover_faces;
         r->leftover_corners += static_cast<unsigned long long>(left);
@@ -149,7 +182,7 @@ void rewrite_face(face_context* c, const obj_statement* st, std::string_view tex
 
 rewrite_report empty_report()
 {
-    return rewrite_report{0, 0, 0, 0, {}, 0, {}, 0, 0, 0, 0, 0, 0};
+    return rewrite_report{0, 0, 0, 0, {}, 0, {}, 0, 0, 0, 0, 0, 0, 0, 0};
 }
 
 void rewrite_chunk(const model_plan* plan, const text_chunk* chunk, const char* text, face_rule rule, bool only_cut,
@@ -191,6 +224,9 @@ void add_report(rewrite_report* total, const rewrite_report* later)
     total->not_valid += later->not_valid;
     if (total->first_not_valid == 0)
         total->first_not_valid = later->first_not_valid;
+    total->flat_triangles += later->flat_triangles;
+    if (total->first_flat == 0)
+        total->first_flat = later->first_flat;
     total->problem_count += later->problem_count;
     for (const face_problem& p : later->problems)
         if (total->problems.size() < lines_shown)

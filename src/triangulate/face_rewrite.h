@@ -36,6 +36,11 @@ struct rewrite_report {
     unsigned long long first_replaced;    // 0: none
     unsigned long long not_valid;
     unsigned long long first_not_valid;
+    // Triangles written whose corners lie on one line (two of them the same
+    // included), as the floats of the text place them: readers that drop
+    // such triangles count fewer. The first face's line.
+    unsigned long long flat_triangles;
+    unsigned long long first_flat;
 };
 
 // What a rewriting keeps from one chunk to the next, so as not to allocate
@@ -45,6 +50,7 @@ struct rewrite_scratch {
     std::vector<std::string_view> entries;
     std::vector<Vector> poly;
     std::vector<Vector> judged;
+    std::vector<Vector> seen;  // poly as read, where judged is empty: the rules edit poly
     rule_scratch cut;
     std::vector<int> tri;
 };

@@ -2,6 +2,7 @@
 // or more corners cut into the triangles zobrix cuts it into, everything
 // else kept. This file only reads the command line and hands over the run.
 
+#include "app/thread_count.h"
 #include "geometry/rule_cut.h"
 #include "platform/temp_files.h"
 #include "text/command_option.h"
@@ -16,7 +17,7 @@ namespace {
 
 void usage(std::FILE* to)
 {
-    std::fprintf(to, "Usage:  zobrix-triangulate [--only-cut] [--rule valid|exact|robust|delaunay] model.obj [out.obj]\n");
+    std::fprintf(to, "Usage:  zobrix-triangulate [--only-cut] [--strict] [--rule valid|exact|robust|delaunay] model.obj [out.obj]\n");
     std::fprintf(to, "          out defaults to model_tri.obj; - writes to standard output\n");
 }
 
@@ -43,6 +44,8 @@ int run(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--only-cut") == 0) {
             req.only_cut = true;
+        } else if (std::strcmp(argv[i], "--strict") == 0) {
+            req.strict = true;
         } else if (std::strcmp(argv[i], "--rule") == 0 || std::strncmp(argv[i], "--rule=", 7) == 0) {
             const char* name = argv[i][6] == '=' ? argv[i] + 7 : i + 1 < argc ? argv[++i] : nullptr;
             if (!name || !*name) {
@@ -53,19 +56,27 @@ int run(int argc, char** argv)
                 std::fprintf(stderr, "Unknown rule %s: the rules are valid, exact, robust and delaunay\n", name);
                 return 1;
             }
+        } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
+            // A word that looks like an option is not taken for a file name
+            // (a model named so is reached as ./-name); "-" alone is
+            // standard output.
+            std::fprintf(stderr, "Unknown option %s\n", argv[i]);
+            usage(stderr);
+            return 1;
         } else {
             names.emplace_back(argv[i]);
         }
     }
     if (names.empty() || names.size() > 2) {
-        usage(stdout);
+        usage(stderr);
         return 1;
     }
     req.model = names[0];
     if (names.size() == 2)
         req.output = names[1];
+    std::fputs(thread_setting_complaint().c_str(), stderr);
     // With the model on standard output, the console text goes beside it.
-    return triangulate_model(&req, req.output == "-" ? stderr : stdout);
+    return triangulate_model(&req, req.output == "-" ? stderr : stdout, stderr);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "text/obj_statement.h"
 #include "text/words.h"
 #include "triangulate/obj_text.h"
+#include "triangulate/text_hash.h"
+#include "text/text_kind.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,11 +12,36 @@
 
 namespace {
 
+void vertex_push(vertex_table* t, Vector v)
+{
+    if (t->count % vertex_block == 0) {
+        t->blocks.emplace_back();
+        t->blocks.back().reserve(vertex_block);
+    }
+    t->blocks.back().push_back(v);
+    ++t->count;
+}
+
+void copy_table(vertex_table* to, const vertex_table* from)
+{
+    *to = *from;
+    to->blocks.back().reserve(vertex_block);  // a copy holds only what it needs
+}
+
 struct planning {
     model_plan* plan;
     std::size_t chunk_bytes;
-    text_chunk open;   // the chunk being gathered
+    text_chunk open;     // the chunk being gathered
+    text_hash sum;       // of the open chunk's bytes up to hashed
+    const char* hashed;  // in the buffer: the bytes before it are in sum
 };
+
+// The open chunk's bytes up to p, which lies in the buffer.
+void hash_up_to(planning* g, const char* p)
+{
+    hash_add(&g->sum, g->hashed, static_cast<std::size_t>(p - g->hashed));
+    g->hashed = p;
+}
 
 // Takes one statement, which follows lines lines of the text.
 void take_statement(planning* g, const obj_statement* st, unsigned long long lines)
@@ -23,8 +50,11 @@ void take_statement(planning* g, const obj_statement* st, unsigned long long lin
     if (plan->line_end.empty() && !st->line_end.empty())
         plan->line_end = st->line_end;
     if (g->open.bytes >= g->chunk_bytes) {
+        hash_up_to(g, st->begin);
+        g->open.sum = hash_sum(&g->sum);
         plan->chunks.push_back(g->open);
-        g->open = text_chunk{0, plan->point.size(), lines};
+        g->open = text_chunk{0, plan->point.count, lines, 0};
+        hash_start(&g->sum);
     }
     g->open.bytes += static_cast<std::size_t>(st->end - st->begin);
 
@@ -38,75 +68,106 @@ void take_statement(planning* g, const obj_statement* st, unsigned long long lin
         if (vertex_words(text.substr(at), xyz, f, &which)) {
             const bool same = reads_back_as_itself(xyz[0]) && reads_back_as_itself(xyz[1]) &&
                               reads_back_as_itself(xyz[2]);
-            if (!same && plan->text_point.empty())
-                plan->text_point = plan->point;
-            if (!same || !plan->text_point.empty())
-                plan->text_point.push_back(Vector{f[0], f[1], f[2]});
-            plan->point.push_back(same ? Vector{f[0], f[1], f[2]} : read_back(f[0], f[1], f[2]));
+            if (!same && plan->text_point.count == 0 && plan->point.count > 0)
+                copy_table(&plan->text_point, &plan->point);
+            if (!same || plan->text_point.count > 0)
+                vertex_push(&plan->text_point, Vector{f[0], f[1], f[2]});
+            vertex_push(&plan->point, same ? Vector{f[0], f[1], f[2]} : read_back(f[0], f[1], f[2]));
         } else {
-            plan->bad.push_back(plan->point.size());
+            plan->bad.push_back(plan->point.count);
             const float nan = std::numeric_limits<float>::quiet_NaN();
-            plan->point.push_back(Vector{nan, nan, nan});
-            if (!plan->text_point.empty())
-                plan->text_point.push_back(Vector{nan, nan, nan});
+            vertex_push(&plan->point, Vector{nan, nan, nan});
+            if (plan->text_point.count > 0)
+                vertex_push(&plan->text_point, Vector{nan, nan, nan});
         }
     } else if (keyword == "f") {
         ++plan->faces;
     }
 }
 
+plan_fault fault_of(const model_source* src)
+{
+    return src->fault == source_fault::changed     ? plan_fault::changed
+           : src->fault == source_fault::too_large ? plan_fault::too_large
+                                                   : plan_fault::reading;
+}
+
 }  // namespace
 
-bool plan_model(model_plan* plan, model_source* src, std::size_t chunk_bytes)
+plan_fault plan_model(model_plan* plan, model_source* src, std::size_t chunk_bytes)
 {
-    plan->point.clear();
-    plan->text_point.clear();
+    plan->point = vertex_table{};
+    plan->text_point = vertex_table{};
     plan->bad.clear();
     plan->chunks.clear();
     plan->faces = 0;
     plan->line_end.clear();
-    planning g{plan, chunk_bytes, text_chunk{0, 0, 0}};
+    plan->long_line = 0;
+    planning g{plan, chunk_bytes, text_chunk{0, 0, 0, 0}, text_hash{}, nullptr};
+    hash_start(&g.sum);
     unsigned long long lines = 0;
 
     // A small model needs no large buffer (a fuzzer runs thousands); a
-    // statement longer than the buffer makes it grow.
+    // statement longer than the buffer makes it grow, up to the longest
+    // statement a model may hold.
+    const std::size_t longest = source_seam.statement_limit;
     std::size_t room = std::size_t{1} << 20;
     if (!src->kept && src->id.size + 1 < room)
-        room = src->id.size + 1 < 4096 ? 4096 : static_cast<std::size_t>(src->id.size + 1);
+        room = src->id.size + 1 < text_check_bytes ? text_check_bytes : static_cast<std::size_t>(src->id.size + 1);
     std::vector<char> buf(room);
-    std::size_t begin = 0;
     std::size_t filled = 0;
     bool eof = false;
+    // The first bytes, to see whether the model is a text at all.
+    while (!eof && filled < text_check_bytes) {
+        long long got = source_read(src, buf.data() + filled, buf.size() - filled);
+        if (got < 0)
+            return fault_of(src);
+        eof = got == 0;
+        filled += static_cast<std::size_t>(got);
+    }
+    if (!looks_like_text(buf.data(), filled))
+        return plan_fault::not_text;
+
     std::string joined;
+    g.hashed = buf.data();
     for (;;) {
-        const char* p = buf.data() + begin;
+        const char* p = buf.data();
         const char* end = buf.data() + filled;
         obj_statement st;
         while (next_statement(&p, end, !eof, &st, &joined)) {
             take_statement(&g, &st, lines);
             lines += st.lines;
         }
+        hash_up_to(&g, p);
         if (eof)
             break;
-        begin = static_cast<std::size_t>(p - buf.data());
+        const std::size_t begin = static_cast<std::size_t>(p - buf.data());
         std::memmove(buf.data(), buf.data() + begin, filled - begin);
         filled -= begin;
-        begin = 0;
-        // A statement longer than the buffer: room for more of it.
-        if (filled == buf.size())
-            buf.resize(buf.size() * 2);
+        // A statement as long as the buffer: room for more of it, up to the
+        // longest a model may hold.
+        if (filled == buf.size()) {
+            if (buf.size() >= longest) {
+                plan->long_line = lines + 1;
+                return plan_fault::long_statement;
+            }
+            buf.resize(std::min(buf.size() * 2, longest));
+        }
+        g.hashed = buf.data();
         long long got = source_read(src, buf.data() + filled, buf.size() - filled);
         if (got < 0)
-            return false;
+            return fault_of(src);
         if (got == 0)
             eof = true;
         filled += static_cast<std::size_t>(got);
     }
-    if (g.open.bytes > 0)
+    if (g.open.bytes > 0) {
+        g.open.sum = hash_sum(&g.sum);
         plan->chunks.push_back(g.open);
+    }
     if (plan->line_end.empty())
         plan->line_end.push_back('\n');
-    return true;
+    return plan_fault::none;
 }
 
 bool vertex_is_bad(const model_plan* plan, unsigned long long i)

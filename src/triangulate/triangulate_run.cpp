@@ -9,6 +9,7 @@
 #include "triangulate/face_rewrite.h"
 #include "triangulate/model_plan.h"
 #include "triangulate/model_source.h"
+#include "triangulate/text_hash.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -43,12 +44,14 @@ struct chunk_slot {
     std::string out;
     rewrite_report report;
     std::exception_ptr failure;
+    bool changed = false;  // its bytes are not those the first reading read
 };
 
 struct rewrite_pool {
     const model_plan* plan;
     face_rule rule;
     bool only_cut;
+    const std::atomic<bool>* stop;
     std::vector<chunk_slot> slots;   // chunk k is in slots[k % slots.size()]
     std::vector<std::thread> workers;
     std::mutex lock;
@@ -62,6 +65,10 @@ struct rewrite_pool {
 void rewrite_slot(rewrite_pool* pool, std::size_t k, rewrite_scratch* scratch)
 {
     chunk_slot& s = pool->slots[k % pool->slots.size()];
+    const text_chunk& chunk = pool->plan->chunks[k];
+    s.changed = hash_of(s.text.data(), chunk.bytes) != chunk.sum;
+    if (s.changed)
+        return;
     try {
         s.out.clear();
         rewrite_chunk(pool->plan, &pool->plan->chunks[k], s.text.data(), pool->rule, pool->only_cut, &s.out,
@@ -136,7 +143,12 @@ bool read_exactly(model_source* src, char* buf, std::size_t n)
 }
 
 // Why a second reading failed.
-enum class pass_failure { none, reading, changed };
+enum class pass_failure { none, reading, changed, stopped };
+
+bool stop_asked(const std::atomic<bool>* stop)
+{
+    return stop && stop->load(std::memory_order_relaxed);
+}
 
 // The second reading: every chunk read, rewritten and written in order.
 pass_failure rewrite_model(rewrite_pool* pool, model_source* src, output* out, rewrite_report* total)
@@ -145,9 +157,14 @@ pass_failure rewrite_model(rewrite_pool* pool, model_source* src, output* out, r
     const std::size_t ahead = pool->slots.size();
     rewrite_scratch scratch;
     for (std::size_t k = 0; k < chunks.size(); ++k) {
+        if (stop_asked(pool->stop))
+            return pass_failure::stopped;
         while (pool->chunks_read < chunks.size() && pool->chunks_read < k + ahead) {
             const std::size_t r = pool->chunks_read;
             chunk_slot& s = pool->slots[r % ahead];
+            // Reserved first, so that a large chunk takes its own size, not
+            // the doubled size a growing vector would take.
+            s.text.reserve(chunks[r].bytes);
             s.text.resize(chunks[r].bytes);
             if (!read_exactly(src, s.text.data(), chunks[r].bytes))
                 return pass_failure::changed;
@@ -165,12 +182,15 @@ pass_failure rewrite_model(rewrite_pool* pool, model_source* src, output* out, r
             std::unique_lock<std::mutex> held(pool->lock);
             pool->made.wait(held, [&s] { return s.state == slot_state::done; });
         }
+        if (s.changed)
+            return pass_failure::changed;
         if (s.failure)
             std::rethrow_exception(s.failure);
         output_write_block(out, s.out.data(), s.out.size());
         add_report(total, &s.report);
         s.state = slot_state::free;
     }
+    // Text added since the first reading is a change too.
     char extra;
     long long more = source_read(src, &extra, 1);
     if (more < 0)
@@ -178,17 +198,28 @@ pass_failure rewrite_model(rewrite_pool* pool, model_source* src, output* out, r
     return more == 0 ? pass_failure::none : pass_failure::changed;
 }
 
-bool open_model(model_source* src, std::string* model)
+// Opens the model, or the name with ".obj" when nothing stands under a
+// name with no dot of its own. False when neither opens, *model then the
+// name of the file that stood there (if any) and *why the system's reason.
+bool open_model(model_source* src, std::string* model, std::string* why)
 {
     if (source_open(src, *model))
         return true;
-    if (model->find('.', own_name_start(*model)) != std::string::npos)
+    *why = last_file_error();
+    file_identity id;
+    if (model->find('.', own_name_start(*model)) != std::string::npos || path_identify(model->c_str(), &id))
         return false;
     std::string with_ext = *model + ".obj";
-    if (!source_open(src, with_ext))
-        return false;
-    *model = with_ext;
-    return true;
+    if (source_open(src, with_ext)) {
+        *model = with_ext;
+        return true;
+    }
+    const std::string ext_why = last_file_error();
+    if (path_identify(with_ext.c_str(), &id)) {
+        *model = with_ext;
+        *why = ext_why;
+    }
+    return false;
 }
 
 std::string lines_text(const std::vector<unsigned long long>& lines, unsigned long long count)
@@ -236,6 +267,62 @@ void tell_summary(std::FILE* con, const rewrite_report* r, bool only_cut)
             counted(r->leftover_corners, "corner", "corners").c_str(),
             only_cut ? "were left out" : "were written as fans from the first of them",
             lines_text(r->leftover_lines, r->leftover_faces).c_str());
+    if (r->flat_triangles > 0)
+        say(con, "%s written %s no area, %s corners being on one line (the first on line %s).\n",
+            counted(r->flat_triangles, "triangle", "triangles").c_str(), r->flat_triangles == 1 ? "has" : "have",
+            r->flat_triangles == 1 ? "its" : "their", decimal(r->first_flat).text);
+}
+
+// What --strict refuses, as the summary told it; empty when nothing.
+std::string strict_faults(const rewrite_report* r)
+{
+    std::string what;
+    auto add = [&what](unsigned long long k, const char* one, const char* many) {
+        if (k > 0)
+            what += (what.empty() ? "" : ", ") + counted(k, one, many);
+    };
+    add(r->problem_count, "face copied as it was", "faces copied as they were");
+    add(r->leftover_faces, "face left over", "faces left over");
+    add(r->folded, "face folded", "faces folded");
+    add(r->not_valid, "face not simple in its plane", "faces not simple in their plane");
+    add(r->flat_triangles, "triangle of no area", "triangles of no area");
+    return what;
+}
+
+// A size as the limits are set: in GiB or MiB where it is a whole number of them.
+std::string size_text(unsigned long long bytes)
+{
+    if (bytes > 0 && bytes % (1ull << 30) == 0)
+        return std::string(decimal(bytes >> 30).text) + " GiB";
+    if (bytes > 0 && bytes % (1ull << 20) == 0)
+        return std::string(decimal(bytes >> 20).text) + " MiB";
+    return counted(bytes, "byte", "bytes");
+}
+
+// Why the first reading stopped short.
+void tell_plan_fault(std::FILE* err, plan_fault fault, const std::string& model, const model_plan* plan)
+{
+    switch (fault) {
+    case plan_fault::none:
+        break;
+    case plan_fault::reading:
+        say(err, "Error reading %s\n", model.c_str());
+        break;
+    case plan_fault::changed:
+        say(err, "Error reading %s: the file changed while it was read.\n", model.c_str());
+        break;
+    case plan_fault::too_large:
+        say(err, "Error reading %s: not a plain file, and more than the %s such a model may hold.\n",
+            model.c_str(), size_text(source_seam.kept_limit).c_str());
+        break;
+    case plan_fault::not_text:
+        say(err, "Will not read %s: not a text OBJ file\n", model.c_str());
+        break;
+    case plan_fault::long_statement:
+        say(err, "Error reading %s: the statement on line %s is longer than %s.\n", model.c_str(),
+            decimal(plan->long_line).text, size_text(source_seam.statement_limit).c_str());
+        break;
+    }
 }
 
 double seconds_since(std::chrono::steady_clock::time_point start)
@@ -245,19 +332,22 @@ double seconds_since(std::chrono::steady_clock::time_point start)
 
 // Both readings, in the default floating-point environment, into the
 // output, which is left to the caller to close or discard. The status.
-int run_passes(const triangulate_request* req, std::FILE* con, model_source* src, const std::string& model,
-               output* out)
+int run_passes(const triangulate_request* req, std::FILE* con, std::FILE* err, model_source* src,
+               const std::string& model, output* out, rewrite_report* total)
 {
     model_plan plan;
     const int threads = thread_count(static_cast<std::size_t>(src->id.size));
-    if (!plan_model(&plan, src, piece_bytes(static_cast<std::size_t>(src->id.size), threads))) {
-        say(con, "Error reading %s\n", model.c_str());
+    const plan_fault fault = plan_model(&plan, src, piece_bytes(static_cast<std::size_t>(src->id.size), threads));
+    if (fault != plan_fault::none) {
+        tell_plan_fault(err, fault, model, &plan);
         return 1;
     }
-    say(con, "Read %s: %s, %s.\n", model.c_str(), counted(plan.point.size(), "vertex", "vertices").c_str(),
+    say(con, "Read %s: %s, %s.\n", model.c_str(), counted(plan.point.count, "vertex", "vertices").c_str(),
         counted(plan.faces, "face", "faces").c_str());
+    if (stop_asked(req->stop))
+        return 1;
     if (!source_rewind(src)) {
-        say(con, "Error reading %s: the file changed while it was read.\n", model.c_str());
+        say(err, "Error reading %s: the file changed while it was read.\n", model.c_str());
         return 1;
     }
 
@@ -265,23 +355,25 @@ int run_passes(const triangulate_request* req, std::FILE* con, model_source* src
     pool.plan = &plan;
     pool.rule = req->rule;
     pool.only_cut = req->only_cut;
+    pool.stop = req->stop;
     start_pool(&pool, threads);
-    rewrite_report total = empty_report();
     pass_failure failed;
     try {
-        failed = rewrite_model(&pool, src, out, &total);
+        failed = rewrite_model(&pool, src, out, total);
     } catch (...) {
         stop_pool(&pool);
         throw;
     }
     stop_pool(&pool);
+    if (failed == pass_failure::stopped)
+        return 1;
     if (failed != pass_failure::none) {
-        say(con, failed == pass_failure::changed ? "Error reading %s: the file changed while it was read.\n"
+        say(err, failed == pass_failure::changed ? "Error reading %s: the file changed while it was read.\n"
                                                  : "Error reading %s\n",
             model.c_str());
         return 1;
     }
-    tell_summary(con, &total, req->only_cut);
+    tell_summary(con, total, req->only_cut);
     return 0;
 }
 
@@ -303,18 +395,24 @@ std::string triangulate_default_output(const std::string& model)
 
 int triangulate_model(const triangulate_request* req, std::FILE* con)
 {
+    return triangulate_model(req, con, con);
+}
+
+int triangulate_model(const triangulate_request* req, std::FILE* con, std::FILE* err)
+{
     const auto start = std::chrono::steady_clock::now();
     std::string model = req->model;
     model_source src;
-    if (!open_model(&src, &model)) {
-        say(con, "Cannot open model file %s: %s\n", req->model.c_str(), last_file_error().c_str());
+    std::string why;
+    if (!open_model(&src, &model, &why)) {
+        say(err, "Cannot open model file %s: %s\n", model.c_str(), why.c_str());
         return 1;
     }
     const bool to_stdout = req->output == "-";
     const std::string target = req->output.empty() ? triangulate_default_output(model) : req->output;
     if (!to_stdout && same_target(model, target)) {
         source_close(&src);
-        say(con, "Will not write %s: it is the model file\n", target.c_str());
+        say(err, "Will not write %s: it is the model file\n", target.c_str());
         return 1;
     }
     output out;
@@ -322,6 +420,7 @@ int triangulate_model(const triangulate_request* req, std::FILE* con)
     float_environment caller;
     enter_default_float_environment(&caller);
     int status = 1;
+    rewrite_report total = empty_report();
     try {
         if (to_stdout) {
             output_to_descriptor(&out, stdout_descriptor_for_bytes());
@@ -330,14 +429,14 @@ int triangulate_model(const triangulate_request* req, std::FILE* con)
             opened = output_open(&out, target.c_str(), false);
         }
         if (!opened)
-            say(con, "Cannot open output file %s: %s\n", target.c_str(), last_file_error().c_str());
+            say(err, "Cannot open output file %s: %s\n", target.c_str(), last_file_error().c_str());
         else
-            status = run_passes(req, con, &src, model, &out);
+            status = run_passes(req, con, err, &src, model, &out, &total);
     } catch (const std::bad_alloc&) {
-        say(con, "Not enough memory to triangulate %s\n", model.c_str());
+        say(err, "Not enough memory to triangulate %s\n", model.c_str());
         status = 1;
     } catch (const std::length_error&) {
-        say(con, "Not enough memory to triangulate %s\n", model.c_str());
+        say(err, "Not enough memory to triangulate %s\n", model.c_str());
         status = 1;
     }
     leave_default_float_environment(&caller);
@@ -349,12 +448,19 @@ int triangulate_model(const triangulate_request* req, std::FILE* con)
         return status;
     }
     if (!(to_stdout ? output_close_aside(&out) : output_close(&out))) {
-        say(con, "Error writing %s\n", to_stdout ? "standard output" : target.c_str());
+        say(err, "Error writing %s\n", to_stdout ? "standard output" : target.c_str());
         return 1;
     }
     if (to_stdout)
         say(con, "Wrote the model to standard output in %.2f s.\n", seconds_since(start));
     else
         say(con, "Wrote %s in %.2f s.\n", target.c_str(), seconds_since(start));
+    if (req->strict) {
+        const std::string faults = strict_faults(&total);
+        if (!faults.empty()) {
+            say(err, "%s does not pass --strict: %s.\n", model.c_str(), faults.c_str());
+            return 1;
+        }
+    }
     return 0;
 }
