@@ -32,7 +32,9 @@
 # checked against the number the generator computed. A model of awkward
 # faces (tools/odd_model.sh) is timed against the mixed one, per face; and
 # in the first round ZOBRIX also runs on seven threads, untimed, to check
-# that every thread count writes the same files.
+# that every thread count writes the same files. Last, the peak memory of
+# ZOBRIX (and of BASELINE, side by side) at 1, 2, 4, 8 threads and on every
+# core, on the two larger mixed models.
 set -euo pipefail
 export LC_ALL=C
 
@@ -289,6 +291,44 @@ for ((run = 1; run <= RUNS; run++)); do
     done <<<"$model_table"
 done
 
+# ---- peak memory by thread count ------------------------------------------
+# One run of ZOBRIX (and of the baseline build) on each of the two larger
+# mixed models at 1, 2, 4 and 8 threads and on every core: the peak memory
+# less the model must stay within 64 MiB whatever the threads. Memory does
+# not drift with the load of the machine, so one run each tells it. Every
+# thread count must write the files the timed runs wrote.
+memory="$work/memory.$tag.txt"  # tool model threads rss_kb status
+: >"$memory"
+thread_counts=$(printf '%s\n' 1 2 4 8 "$(nproc)" | sort -n -u | tr '\n' ' ')
+memory_tools=""
+[[ -z "$zobrix" ]] || memory_tools="zobrix"
+[[ -z "$baseline" ]] || memory_tools="$memory_tools baseline"
+if [[ -n "$memory_tools" ]]; then
+    echo "peak memory at $thread_counts threads ..."
+fi
+for name in mixed_g50 mixed8x_g50; do
+    for tool in $memory_tools; do
+        command=$zobrix
+        [[ $tool != baseline ]] || command=$baseline
+        for threads in $thread_counts; do
+            raw="$models/$tag-$name.raw"
+            rm -f "$raw" "$models/$tag-$name.pol"
+            rc=0
+            (cd "$models" && ZOBRIX_THREADS=$threads exec /usr/bin/time -v -o "$work/time.txt" "$command" "$tag-$name" \
+                >"$logs/memory.$tool.$name.out" 2>"$logs/memory.$tool.$name.err") || rc=$?
+            rss=$(awk -F': ' '/Maximum resident set size/ {print $2 + 0}' "$work/time.txt")
+            echo "$tool $name $threads ${rss:-0} $rc" >>"$memory"
+            for ext in pol raw; do
+                if ((rc == 0)) && [[ -f "$out/$name.$ext" ]] && ! cmp -s "$models/$tag-$name.$ext" "$out/$name.$ext"; then
+                    echo "  $tool on $name, $threads threads: the .$ext file differs" >&2
+                    echo "$tool-memory-$threads $name differs" >>"$checks.differ"
+                fi
+            done
+            rm -f "$raw" "$models/$tag-$name.pol"
+        done
+    done
+done
+
 # ---- report ----------------------------------------------------------------
 echo
 echo "ZOBRIX whole-command benchmark ($tag models, median of $RUNS runs, seed $SEED)"
@@ -430,6 +470,41 @@ awk -v order="zobrix baseline zobrix1 tinyobj assimp cat" -v runs="$RUNS" '
         if (!bad) print "every tool gave the expected triangles"
     }
 ' "$model_list" "$checks" "$results"
+if [[ -s "$memory" ]]; then
+    echo
+    echo "Peak memory by thread count (MiB; one run each; the target is the model + 64 MiB)"
+    awk -v with_baseline="${baseline:+1}" '
+        FILENAME == ARGV[1] { bytes[$1] = $2; next }
+        {
+            key = $2 SUBSEP $3
+            if (!(key in seen)) { seen[key] = 1; order[++n] = key }
+            rss[$1, key] = $4 / 1024; status[$1, key] = $5
+        }
+        function cell(tool, key) {
+            if (!((tool, key) in rss)) return sprintf("%8s %9s", "-", "-")
+            if (status[tool, key] != 0) return sprintf("%8s %9s", "failed", "-")
+            split(key, part, SUBSEP)
+            return sprintf("%8.1f %9.1f", rss[tool, key], rss[tool, key] - bytes[part[1]] / 1048576)
+        }
+        END {
+            printf "%-13s %7s %8s %9s", "model", "threads", "peak", "-file"
+            if (with_baseline) printf " %8s %9s %6s", "base", "-file", "Z/b m"
+            printf "  %s\n", "within model + 64 MiB"
+            for (i = 1; i <= n; i++) {
+                key = order[i]; split(key, part, SUBSEP)
+                printf "%-13s %7s %s", part[1], part[2], cell("zobrix", key)
+                if (with_baseline) {
+                    r = sprintf("%6s", "-")
+                    if ((("baseline", key) in rss) && rss["baseline", key] > 0 && status["zobrix", key] == 0 && status["baseline", key] == 0)
+                        r = sprintf("%6.2f", rss["zobrix", key] / rss["baseline", key])
+                    printf " %s %s", cell("baseline", key), r
+                }
+                over = status["zobrix", key] == 0 ? rss["zobrix", key] - bytes[part[1]] / 1048576 : -1
+                printf "  %s\n", over < 0 ? "-" : over <= 64 ? "met" : "NOT MET"
+            }
+        }
+    ' "$model_list" "$memory"
+fi
 if [[ -f "$checks.differ" ]]; then
     echo "OUTPUTS DIFFER between thread counts (or builds):"
     cat "$checks.differ"

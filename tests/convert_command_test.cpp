@@ -335,6 +335,10 @@ TEST(ConvertCommand, HelpAndVersion)
         {{"--help"}, help, 0},
         {{"-h"}, help, 0},
         {{"--version"}, version, 0},
+        // Every other word is a file name, as the command line has always
+        // taken it: a misspelt option is a model that is not there.
+        {{"--hlep"}, std::string(title_text) + "Cannot open input file --hlep.obj!\n", 1},
+        {{"-x"}, std::string(title_text) + "Cannot open input file -x.obj!\n", 1},
     };
     for (const row& r : rows) {
         const std::string dir = make_temp_dir();
@@ -353,6 +357,10 @@ TEST(ConvertCommand, HelpAndVersion)
     c = run_command(dir, {"--help", "out"});
     EXPECT_EQ(c.status, 0) << c.out;
     EXPECT_TRUE(file_exists(dir + "/out.raw"));
+    write_file(dir + "/-x.obj", square_model);
+    c = run_command(dir, {"-x"});
+    EXPECT_EQ(c.status, 0) << c.out;
+    EXPECT_EQ(read_file(dir + "/-x.pol"), square_pol);
 }
 
 }  // namespace

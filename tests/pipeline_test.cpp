@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -231,6 +232,202 @@ TEST(Pipeline, AFullDiskIsToldOnceWhateverTheThreads)
                     EXPECT_FALSE(file_exists(dir + "/m.raw")) << what;
                 }
             }
+        }
+    }
+}
+
+// A model of n faces of 3 to 8 corners over 5000 vertices, in 20 groups:
+// about 80 bytes a face, so that its pieces reach their largest size.
+std::string large_model(int faces)
+{
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> coord(-100.0, 100.0);
+    std::uniform_int_distribution<int> pick(1, 5000);
+    std::string s;
+    char line[96];
+    for (int i = 0; i < 5000; ++i) {
+        std::snprintf(line, sizeof line, "v %.6f %.6f %.6f\n", coord(rng), coord(rng), coord(rng));
+        s += line;
+    }
+    for (int f = 0; f < faces; ++f) {
+        if (f % (faces / 20) == 0)
+            s += "g part" + std::to_string(f / (faces / 20)) + "\n";
+        s += 'f';
+        for (int k = 3 + f % 6; k > 0; --k)
+            s += ' ' + std::to_string(pick(rng)) + "/1";
+        s += '\n';
+    }
+    return s;
+}
+
+// What the slots hold at the end of a run through the pipeline, as the
+// command plans it on that many threads: the bytes of their buffers, and
+// whether any slot held a polygon text and a triangle text at once.
+struct slot_memory {
+    std::size_t bytes;
+    bool both_texts;
+    std::string pol, raw;
+};
+
+slot_memory run_pipeline(const std::string& model, int threads)
+{
+    slot_memory m{0, false, "", ""};
+    std::FILE* con = std::tmpfile();
+    conversion c;
+    EXPECT_TRUE(plan_conversion(&c, con, model.data(), model.size(), "m", "m.pol",
+                                pipeline_piece_bytes(model.size(), threads)));
+    pipeline p{};
+    pipeline_start(&p, &c, threads, kept_budget);
+    output o;
+    output_to_memory(&o, &m.pol);
+    pipeline_write_polygons(&p, &o, con);
+    output_close(&o);
+    output_to_memory(&o, &m.raw);
+    progress prog = start_progress(con, false);
+    pipeline_write_triangles(&p, &o, &prog);
+    output_close(&o);
+    pipeline_stop(&p);
+    for (const piece_slot& s : p.slots) {
+        const std::size_t text = s.polygons.text.buf.capacity(), triangles = s.triangles.buf.capacity();
+        m.bytes += text + triangles + s.chunk.items.capacity() * sizeof(int);
+        m.both_texts = m.both_texts || (text > 0 && triangles > 0);
+    }
+    std::fclose(con);
+    return m;
+}
+
+// The jobs in flight share one budget: on 16, 64 or 256 threads the slots
+// hold about what they hold on two (less than 1.6 times), not 8 to 128 times
+// as much; a slot holds one job's text at a time, in a buffer sized to its
+// piece. The bytes are the same.
+TEST(Pipeline, SlotsTakeTheSameMemoryWhateverTheThreads)
+{
+    // Big enough that on 16 threads and more the pieces the threads alone
+    // would give take more than the budget.
+    const std::string model = large_model(300000);
+    ASSERT_GT(piece_bytes(model.size(), 16) * 32, in_flight_text);
+    const slot_memory two = run_pipeline(model, 2);
+    EXPECT_FALSE(two.both_texts);
+    for (int threads : {16, 64, 256}) {
+        const slot_memory many = run_pipeline(model, threads);
+        EXPECT_LT(many.bytes * 5, two.bytes * 8) << threads << " threads: " << many.bytes << " bytes, on two "
+                                                 << two.bytes;
+        EXPECT_FALSE(many.both_texts) << threads << " threads";
+        EXPECT_TRUE(many.pol == two.pol && many.raw == two.raw) << threads << " threads";
+    }
+}
+
+// The pieces of a large model on many threads are smaller, so that the
+// model text of the jobs in flight (two a thread) stays within the budget,
+// up to the most threads a run takes; on one or two threads the pieces are
+// what the threads alone give.
+TEST(Pipeline, PiecesInFlightShareOneBudget)
+{
+    for (std::size_t model : {std::size_t{1} << 20, std::size_t{80} << 20, std::size_t{1} << 30}) {
+        for (int threads = 1; threads <= 256; ++threads) {
+            const std::size_t bytes = pipeline_piece_bytes(model, threads), alone = piece_bytes(model, threads);
+            const std::size_t slots = 2 * static_cast<std::size_t>(threads);
+            if (threads <= 2) {
+                EXPECT_EQ(bytes, alone) << model << " bytes, " << threads << " threads";
+                continue;
+            }
+            EXPECT_LE(bytes, alone) << model << " bytes, " << threads << " threads";
+            EXPECT_GE(bytes, smallest_piece_bytes) << model << " bytes, " << threads << " threads";
+            EXPECT_LE(slots * bytes, in_flight_text) << model << " bytes, " << threads << " threads";
+        }
+    }
+}
+
+// Jobs that find no memory on the workers (every one of them, or those of
+// the larger pieces): the workers are halved until the jobs are made, on the
+// calling thread alone at the last, and the files and the console text are
+// those of one thread.
+TEST(Pipeline, JobsShortOfMemoryAreMadeAgainOnFewerThreads)
+{
+    const std::string model = edge_model(5, 4000);
+    auto run = [&](int threads, std::size_t limit, std::string* pol, std::string* raw, int* retries,
+                   std::size_t* workers_left) {
+        std::FILE* con = std::tmpfile();
+        ASSERT_NE(con, nullptr);
+        conversion c;
+        ASSERT_TRUE(plan_conversion(&c, con, model.data(), model.size(), "m", "m.pol", model.size() / 40));
+        ASSERT_GT(piece_count(&c), 20u);
+        pipeline p{};
+        p.worker_text_limit = limit;
+        pipeline_start(&p, &c, threads, kept_budget);
+        output o;
+        output_to_memory(&o, pol);
+        pipeline_write_polygons(&p, &o, con);
+        output_close(&o);
+        output_to_memory(&o, raw);
+        progress prog = start_progress(con, false);
+        pipeline_write_triangles(&p, &o, &prog);
+        output_close(&o);
+        *retries = p.retries;
+        *workers_left = p.workers.size();
+        pipeline_stop(&p);
+        pol->append(read_and_close(con));
+    };
+    std::string pol1, raw1;
+    int retries = 0;
+    std::size_t left = 0;
+    run(1, 0, &pol1, &raw1, &retries, &left);
+    EXPECT_EQ(retries, 0);
+    // Half the pieces' polygon texts are longer than this.
+    const std::size_t median = pol1.size() / 40;
+    for (int threads : {2, 8}) {
+        for (std::size_t limit : {std::size_t{1}, median}) {
+            const std::string what = std::to_string(threads) + " threads, jobs of more than " +
+                                     std::to_string(limit) + " bytes failing";
+            std::string pol, raw;
+            run(threads, limit, &pol, &raw, &retries, &left);
+            EXPECT_GE(retries, 1) << what;
+            if (limit == 1) {
+                EXPECT_EQ(left, 0u) << what;
+            }
+            EXPECT_TRUE(pol == pol1) << what;
+            EXPECT_TRUE(raw == raw1) << what;
+        }
+    }
+}
+
+// Under a limit on address space that one thread runs in with room to
+// spare, runs on many threads find no memory for some jobs: they go on with
+// fewer threads and end as the one-thread run ends, byte for byte.
+TEST(Pipeline, ShortOfMemoryOnManyThreadsEndsAsOneThread)
+{
+    if (!address_space_limits_work())
+        GTEST_SKIP() << "a limit on address space cannot be tried here";
+    const std::string model = large_model(30000);
+    const run_output one = run_with_threads(model, "1");
+    ASSERT_EQ(one.r.status, 0);
+    auto limited = [&](const char* threads, unsigned long long mib) {
+        std::string dir = make_temp_dir();
+        write_file(dir + "/m.obj", model);
+        setenv("ZOBRIX_THREADS", threads, 1);
+        run_output o{run_program_limited(dir, ZOBRIX_COMMAND, {"m"}, {mib << 20, 0, 0, false, false}), "", ""};
+        unsetenv("ZOBRIX_THREADS");
+        o.pol = read_file_if_any(dir + "/m.pol");
+        o.raw = read_file_if_any(dir + "/m.raw");
+        return o;
+    };
+    // The least address space, in MiB, that one thread runs in.
+    unsigned long long low = 1, high = 1024;
+    ASSERT_EQ(limited("1", high).r.status, 0);
+    while (high - low > 1) {
+        const unsigned long long mid = (low + high) / 2;
+        (limited("1", mid).r.status == 0 ? high : low) = mid;
+    }
+    for (const char* threads : {"15", "64", "256"}) {
+        for (unsigned long long mib : {2 * high, 4 * high, 8 * high, 16 * high, 32 * high}) {
+            const std::string what = std::string(threads) + " threads in " + std::to_string(mib) +
+                                     " MiB (one thread runs in " + std::to_string(high) + ")";
+            const run_output many = limited(threads, mib);
+            EXPECT_EQ(many.r.status, 0) << what << ": " << many.r.out.substr(many.r.out.rfind('\n', many.r.out.size() - 2));
+            EXPECT_TRUE(many.r.out == one.r.out) << what;
+            EXPECT_TRUE(many.r.err.empty()) << what << ": " << many.r.err;
+            EXPECT_TRUE(many.pol == one.pol) << what;
+            EXPECT_TRUE(many.raw == one.raw) << what;
         }
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/thread_count.h"
 #include "convert/conversion.h"
 #include "io/output.h"
 #include "triangle/triangle_stage.h"
@@ -25,9 +26,21 @@
 // kept ones fit in kept_budget; the pieces past it are read again when their
 // triangles are made. Either way the triangle job cuts the same polygons.
 //
-// A job that fails on a worker (no memory for its text) is handed to the
-// calling thread with its exception, which is thrown again where the job
-// would have been written: the caller tells it, as a failure of its own.
+// The jobs in flight share a fixed budget of model text (in_flight_text),
+// whatever the number of threads: more threads make smaller pieces, so the
+// memory the slots hold stays that of two threads. A slot holds the buffer
+// of one job's text at a time: the polygon text goes when it takes a
+// triangle job.
+//
+// A job that fails on a worker is handed to the calling thread with its
+// exception, which is thrown again where the job would have been written:
+// the caller tells it, as a failure of its own. When it is that no memory
+// was left, the workers end first, giving back what they held (the kept
+// polygons too), and the job and those after it are made again by half as
+// many, down to the calling thread alone, whose failure is the one told.
+// Everything before that job is written already, and is what any count of
+// threads writes, so the files and the console text are still those of one
+// thread.
 
 // One job in flight: what a worker made of it, until it is written.
 struct piece_slot {
@@ -41,6 +54,18 @@ struct piece_slot {
 
 // The most memory the kept polygons of a run may take, in bytes.
 constexpr std::size_t kept_budget = std::size_t{24} << 20;
+
+// The model text that all the jobs in flight take together at most (two
+// slots a thread), in bytes: that of two threads' largest pieces.
+constexpr std::size_t in_flight_text = 4 * max_piece_bytes;
+
+// The smallest pieces a run on many threads is cut into: some faces each.
+constexpr std::size_t smallest_piece_bytes = 1024;
+
+// The size of the pieces the run cuts the model text into for that many
+// threads: piece_bytes, made smaller where the slots would take more than
+// in_flight_text, down to smallest_piece_bytes.
+std::size_t pipeline_piece_bytes(std::size_t model_bytes, int threads);
 
 // Where a piece's kept polygons stand.
 enum class kept_state : unsigned char {
@@ -67,6 +92,11 @@ struct pipeline {
     std::size_t kept_bytes;           // what the kept polygons take
     std::size_t kept_limit;           // and may take
     std::size_t kept_count;           // how many pieces were kept
+    int retries;                      // times the workers were halved (no memory, a thread refused)
+    // For tests, set before the start: a worker's job whose text comes to
+    // more than this many bytes fails as if no memory were left for it
+    // (0: none does). The calling thread's own jobs never fail so.
+    std::size_t worker_text_limit = 0;
 };
 
 // Starts up to threads workers (none with one thread or one piece); the

@@ -69,7 +69,7 @@ int run_conversion(const run_files* files, const char* arg, const model_text* te
         return fail_open(con, "Cannot open output file %s!\n", files->polygons);
     try {
         bool planned = plan_conversion(c, con, text->data, text->size, arg, files->polygons.c_str(),
-                                       piece_bytes(text->size, threads));
+                                       pipeline_piece_bytes(text->size, threads));
         if (c->scan.group_list.empty() && c->scan.face_lines > 0)
             note_faces_without_group(stderr, files->model, c->scan.face_lines);
         if (!planned) {
@@ -138,6 +138,8 @@ int run_whole(int argc, char** argv, run_state* r, std::FILE* con)
     // The model text stays in memory to the end: the triangle stage's
     // polygons are made again from it, a piece at a time.
     const int threads = thread_count(r->text.size);
+    // Standard error, since the console text is fixed.
+    std::fputs(thread_setting_complaint().c_str(), stderr);
     r->step = run_step{"write", &r->files.polygons};
     int status = run_conversion(&r->files, argv[1], &r->text, &r->c, &r->written, &r->p, threads,
                                 &r->polygons, con);
@@ -149,14 +151,20 @@ int run_whole(int argc, char** argv, run_state* r, std::FILE* con)
                                 &r->triangles, con);
     if (status != 0)
         return status;
-    // Both files take their places together, at the end of a complete run.
+    // Both files take their places together, as one step, at the end of a
+    // complete run; the reason a rename failed, and what was put back, go to
+    // standard error, since the console text is fixed.
     r->polygons_aside = false;
-    if (!output_place(&r->polygons)) {
-        output_discard(&r->triangles);
-        return fail(con, "Error writing %s\n", r->files.polygons);
+    output* outs[] = {&r->polygons, &r->triangles};
+    placing_result placed;
+    if (!output_place_all(outs, 2, true, nullptr, &placed)) {
+        fail(con, "Error writing %s\n", placed.failed);
+        std::fflush(con);
+        std::fprintf(stderr, "%s: %s\n", placed.failed.c_str(), placed.reason.c_str());
+        if (!placed.note.empty())
+            std::fprintf(stderr, "%s\n", placed.note.c_str());
+        return 1;
     }
-    if (!output_place(&r->triangles))
-        return fail(con, "Error writing %s\n", r->files.triangles);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "app/thread_count.h"
 
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace {
@@ -35,6 +36,16 @@ int thread_count(std::size_t model_bytes)
         return 1;
     unsigned hardware = std::thread::hardware_concurrency();
     return hardware > 0 ? static_cast<int>(hardware < max_threads ? hardware : max_threads) : 1;
+}
+
+std::string thread_setting_complaint()
+{
+    // Set to nothing is not set: scripts pass an empty value for the default.
+    const char* s = std::getenv("ZOBRIX_THREADS");
+    if (!s || !*s || setting() > 0)
+        return std::string();
+    return "ZOBRIX_THREADS=" + std::string(s) + " is ignored: it is not a whole number of threads from 1 to " +
+           std::to_string(max_threads) + ".\n";
 }
 
 std::size_t piece_bytes(std::size_t model_bytes, int threads)
