@@ -3,6 +3,7 @@
 // flushed to zero, and a caller may round another way.
 
 #include "geometry/float_environment.h"
+#include "geometry/rounding_fence.h"
 #include "geometry/vector_inline.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,21 @@ TEST(FloatEnvironment, TheDefaultIsSetAndTheCallersPutBack)
     _mm_setcsr(_mm_getcsr() & ~flush);
 #endif
     std::fesetround(FE_TONEAREST);
+}
+
+// A product that must be rounded on its own stays so under any contraction
+// the build allows (tools/flags_check.sh runs this contracted, for a
+// processor with fused multiply-adds): (1 + 2^-27)(1 - 2^-27) is 1 - 2^-54,
+// which rounds to 1, so the sum is 0; fused, it would be -2^-54 (in float,
+// 2^-13 and -2^-26).
+TEST(FloatEnvironment, AFencedProductIsRoundedBeforeTheSum)
+{
+    volatile double a = 1.0 + 0x1p-27, b = 1.0 - 0x1p-27, c = -1.0;
+    const double x = a, y = b, z = c;
+    EXPECT_EQ(geom::product(x, y) + z, 0.0);
+    volatile float fa = 1.0f + 0x1p-13f, fb = 1.0f - 0x1p-13f, fc = -1.0f;
+    const float fx = fa, fy = fb, fz = fc;
+    EXPECT_EQ(geom::product(fx, fy) + fz, 0.0f);
 }
 
 }  // namespace

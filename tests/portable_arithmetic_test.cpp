@@ -566,4 +566,65 @@ TEST(PortableAgainstX87, InclusionTestAndEarClipping) {
 
 #endif
 
+
+// ---------------------------------------------------------------- NaN told by its bits
+
+// The geometry tells NaN and infinity from the encoding, so that no flag
+// that lets the compiler assume there is none (clang's -fno-honor-nans) can
+// fold the test away.
+TEST(NanByItsBits, EveryKindOfValue) {
+    struct {
+        std::uint32_t f;
+        std::uint64_t d;
+        bool nan, finite;
+        const char* what;
+    } cases[] = {
+        {0x00000000u, 0x0000000000000000u, false, true, "+0"},
+        {0x80000000u, 0x8000000000000000u, false, true, "-0"},
+        {0x00000001u, 0x0000000000000001u, false, true, "the least subnormal"},
+        {0x7f7fffffu, 0x7fefffffffffffffu, false, true, "the largest finite"},
+        {0xff7fffffu, 0xffefffffffffffffu, false, true, "the largest finite, negative"},
+        {0x7f800000u, 0x7ff0000000000000u, false, false, "+infinity"},
+        {0xff800000u, 0xfff0000000000000u, false, false, "-infinity"},
+        {0x7fc00000u, 0x7ff8000000000000u, true, false, "a quiet NaN"},
+        {0xffc00000u, 0xfff8000000000000u, true, false, "a negative quiet NaN"},
+        {0x7f800001u, 0x7ff0000000000001u, true, false, "a signalling NaN, the least payload"},
+        {0xffffffffu, 0xffffffffffffffffu, true, false, "every bit set"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(geom::is_nan(std::bit_cast<float>(c.f)), c.nan) << c.what;
+        EXPECT_EQ(geom::is_finite(std::bit_cast<float>(c.f)), c.finite) << c.what;
+        EXPECT_EQ(geom::is_nan(std::bit_cast<double>(c.d)), c.nan) << c.what;
+        EXPECT_EQ(geom::is_finite(std::bit_cast<double>(c.d)), c.finite) << c.what;
+    }
+}
+
+// A cross product with an infinite component: where a difference of
+// products is infinite, its rounding error is a NaN, and that NaN must be
+// seen, or the infinity becomes a NaN. The lengths and angles of such
+// vectors follow the same road through the pair arithmetic.
+TEST(NanByItsBits, InfiniteComponentsGiveInfinitiesNotNaN) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct {
+        Vector a, b, cross;
+    } cases[] = {
+        {{1.0f, inf, 1.0f}, {1.0f, 1.0f, 2.0f}, {inf, -1.0f, -inf}},
+        {{-inf, 1.0f, 3.0f}, {1.0f, 2.0f, 1.0f}, {-5.0f, inf, -inf}},
+        {{4.0f, inf, 6.0f}, {1.0f, 2.0f, 3.0f}, {inf, -6.0f, -inf}},
+        {{2.0f, inf, 1.0f}, {1.0f, 1.0f, 3.0f}, {inf, -5.0f, -inf}},
+        {{inf, inf, 1.0f}, {1.0f, 1.0f, 1.0f}, {inf, -inf, nan}},
+    };
+    for (const auto& c : cases) {
+        Vector got;
+        geom::cross(&got, &c.a, &c.b);
+        // Which NaN comes out is the processor's business.
+        EXPECT_TRUE(geomtest::same_bits(got, c.cross) || (geom::is_nan(got.z) && geom::is_nan(c.cross.z) &&
+                                                          bits(got.x) == bits(c.cross.x) &&
+                                                          bits(got.y) == bits(c.cross.y)))
+            << got.x << " " << got.y << " " << got.z;
+        EXPECT_EQ(geom::mag(&c.a), inf);
+    }
+}
+
 }  // namespace

@@ -5,7 +5,11 @@
 # - riscv64 and ppc64el (little-endian POWER) Linux: the commands only, run
 #   under qemu;
 # - 64-bit Windows: the command and the test suite but for the end-to-end
-#   tests, run under wine when wine is installed.
+#   tests, run under wine when wine is installed;
+# - s390x Linux by clang: clang 14 miscompiles the arithmetic there at -O1
+#   and above, and the build must refuse itself, its arithmetic self-check
+#   run under qemu naming the compiler; a clang that passes it builds the
+#   commands, checked like the others.
 # All write the polygon and triangle files of the example house and of
 # generated models (general polygons, concave ones, degenerate ones), and
 # import standard OBJ files and triangulate them, and every file and console
@@ -19,7 +23,8 @@
 #   tools/cross.sh [NATIVE_BUILD]   (default build/, which must hold zobrix)
 #
 # ZOBRIX_CROSS names the platforms to build and check (default all:
-# "aarch64 s390x riscv64 ppc64el windows"), e.g. ZOBRIX_CROSS="riscv64 ppc64el".
+# "aarch64 s390x riscv64 ppc64el windows s390x-clang"), e.g.
+# ZOBRIX_CROSS="riscv64 ppc64el".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -29,7 +34,7 @@ native_import="$root/${1:-build}/zobrix-import"
 native_triangulate="$root/${1:-build}/zobrix-triangulate"
 native_view="$root/${1:-build}/zobrix-view"
 [ -x "$native" ] || { echo "no native command at $native" >&2; exit 1; }
-platforms=" ${ZOBRIX_CROSS:-aarch64 s390x riscv64 ppc64el windows} "
+platforms=" ${ZOBRIX_CROSS:-aarch64 s390x riscv64 ppc64el windows s390x-clang} "
 wanted() {
   [[ "$platforms" == *" $1 "* ]]
 }
@@ -49,8 +54,8 @@ fi
 
 # The commands only, for platforms where the test suite under qemu would
 # take too long: s390x, a big-endian machine; riscv64, which has no
-# lock-free atomic byte; ppc64el. The last two have fused multiply-adds, so
-# their products pass the rounding fence in its memory form.
+# lock-free atomic byte; ppc64el. All three have fused multiply-adds, so
+# their products pass the rounding fence (in a floating-point register).
 build_commands() {
   local label=$1 toolchain=$2
   wanted "$label" || return 0
@@ -62,6 +67,32 @@ build_commands() {
 build_commands s390x s390x-linux-gnu
 build_commands riscv64 riscv64-linux-gnu
 build_commands ppc64el powerpc64le-linux-gnu
+
+# s390x by clang, with the same C library and qemu as GCC's cross build.
+failed=0
+s390x_clang_built=0
+if wanted s390x-clang && ! command -v clang++ > /dev/null; then
+  echo "== s390x by clang: clang is not installed (skipped)"
+elif wanted s390x-clang; then
+  echo "== s390x by clang: build of the commands"
+  mkdir -p build-s390x-clang
+  printf 'include(%s/cmake/s390x-linux-gnu.cmake)\nset(CMAKE_C_COMPILER clang)\nset(CMAKE_C_COMPILER_TARGET s390x-linux-gnu)\nset(CMAKE_CXX_COMPILER clang++)\nset(CMAKE_CXX_COMPILER_TARGET s390x-linux-gnu)\n' \
+    "$root" > build-s390x-clang/toolchain.cmake
+  cmake -S . -B build-s390x-clang -DCMAKE_TOOLCHAIN_FILE="$root/build-s390x-clang/toolchain.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DZOBRIX_TESTS=OFF
+  if cmake --build build-s390x-clang -j"$jobs" --target zobrix zobrix-import zobrix-view zobrix-triangulate \
+    > build-s390x-clang/build.log 2>&1; then
+    echo "s390x by clang: built, its arithmetic self-check passed"
+    s390x_clang_built=1
+  elif grep -q "arithmetic self-check failed: this build (clang .* for s390x)" build-s390x-clang/build.log; then
+    grep -m1 "arithmetic self-check failed" build-s390x-clang/build.log
+    echo "s390x by clang: the build refused itself, naming the compiler"
+  else
+    echo "s390x by clang: the build failed otherwise:" >&2
+    tail -20 build-s390x-clang/build.log >&2
+    failed=1
+  fi
+fi
 
 # Wine keeps its own prefix in the build folder, made on the first run,
 # with no desktop and no downloads. The tests are listed by running them
@@ -192,8 +223,6 @@ run_triangulate() {
   run_standard "$1" "$2" "$3" _tri.obj "${@:4}" ${rule:+--rule "$rule"}
 }
 
-failed=0
-
 # Runs a build's command (KIND model: every model through zobrix; KIND
 # import: the standard OBJ files through zobrix-import; RUNNER ...) in folder
 # LABEL of the work folder and compares its files with the native run's (in
@@ -265,6 +294,9 @@ compare_platform aarch64 aarch64 aarch64-linux-gnu
 compare_platform s390x s390x s390x-linux-gnu
 compare_platform riscv64 riscv64 riscv64-linux-gnu
 compare_platform ppc64el ppc64le powerpc64le-linux-gnu
+if [ "$s390x_clang_built" = 1 ]; then
+  compare_platform s390x-clang s390x s390x-linux-gnu
+fi
 
 if ! wanted windows; then
   :

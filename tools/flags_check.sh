@@ -10,13 +10,21 @@
 #   multiply-add fused that the compiler may fuse (-ffp-contract=fast) for a
 #   processor with fused multiply-add (-march=haswell), where this machine
 #   has one;
-# - the whole command, built so, writes the same files as the plain build.
+# - the whole command, built so, writes the same files as the plain build;
+# - 32-bit x86 whose doubles stay on the x87 stack (no SSE2 for them, as
+#   with -msse -mfpmath=sse) is refused at compile time by both compilers,
+#   whatever FLT_EVAL_METHOD tells;
+# - clang, asked for no contraction, fuses no multiply-add in the geometry
+#   (its precise mode would turn contraction back on), for x86 with FMA and,
+#   where their binutils are installed, for POWER, IBM Z and aarch64.
 # (The aarch64 cross build in tools/cross.sh is built with contraction on,
 # as GCC's default there is, and checked against this machine's files.)
 #
-#   tools/flags_check.sh
+#   tools/flags_check.sh [PLAIN_BUILD]   (default build/, the plain release
+#                                        build whose command is compared)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+plain_build=${1:-build}
 jobs=${JOBS:-$(nproc)}
 
 work=$(mktemp -d)
@@ -60,10 +68,11 @@ build_probe "$work/probe-plain" g++
 "$work/probe-plain/probe" > "$work/probe-plain.txt"
 for compiler in "${compilers[@]}"; do
   extra=()
-  # Flags that only clang knows, and that it takes without a macro. Not
-  # -fno-honor-nans: clang 14 keeps it on calls whatever the pragma says,
-  # and no macro tells it, so NaN corners give other triangles (README).
-  [ "$compiler" = clang++ ] && extra=(-fno-honor-infinities -fapprox-func)
+  # Flags that only clang knows, and that it takes without a macro.
+  # -fno-honor-nans folds a NaN test written as a comparison (x != x) or a
+  # call (isnan, isfinite) whatever the pragma says: the geometry tests NaN
+  # by its bits, which no flag folds.
+  [ "$compiler" = clang++ ] && extra=(-fno-honor-infinities -fno-honor-nans -fapprox-func)
   for flag in "${flags[@]}" "${extra[@]}"; do
     out="$work/probe-$compiler$flag"
     if ! build_probe "$out" "$compiler" "$flag"; then
@@ -87,7 +96,7 @@ done
 
 # Runs each model in folder FROM through the build's command in build
 # folder BUILD, writing into folder LABEL of the work folder, and compares
-# the files with the plain release build's (build/, made before this runs).
+# the files with the plain release build's (made before this runs).
 mkdir -p "$work/models"
 bash tools/odd_model.sh 5000 2 > "$work/models/odd.obj"
 g++ -O2 -std=c++20 -o "$work/make_model" bench/make_model.cpp
@@ -99,7 +108,7 @@ compare_command() {
       mkdir -p "$work/$b"
       cp "$work/models/$m.obj" "$work/$b/"
     done
-    (cd "$work/plain" && "$OLDPWD/build/zobrix" "$m" > "$m.out")
+    (cd "$work/plain" && "$OLDPWD/$plain_build/zobrix" "$m" > "$m.out")
     (cd "$work/$label" && "$OLDPWD/$build/zobrix" "$m" > "$m.out")
     if cmp "$work/plain/$m.raw" "$work/$label/$m.raw" && cmp "$work/plain/$m.pol" "$work/$label/$m.pol" &&
       cmp "$work/plain/$m.out" "$work/$label/$m.out"; then
@@ -115,7 +124,7 @@ compare_command() {
 # every flag of the project's (a launcher adds them to each compile). Only
 # the command is built: no tests, no Python module.
 if command -v clang++ > /dev/null; then
-  printf '#!/bin/sh\nexec "$@" -funsafe-math-optimizations -fapprox-func -ffp-contract=fast\n' \
+  printf '#!/bin/sh\nexec "$@" -funsafe-math-optimizations -fapprox-func -fno-honor-nans -ffp-contract=fast\n' \
     > "$work/append_flags"
   chmod +x "$work/append_flags"
   CXX=clang++ cmake -S . -B build-flags-clang -DCMAKE_BUILD_TYPE=Release -DZOBRIX_TESTS=OFF \
@@ -123,6 +132,61 @@ if command -v clang++ > /dev/null; then
   # The launcher is new on every run: build afresh.
   cmake --build build-flags-clang -j"$jobs" --target zobrix --clean-first
   compare_command build-flags-clang clang "clang, fast-math style,"
+fi
+
+# 32-bit x86 without SSE2 for doubles: refused before any header is read,
+# so the check needs no 32-bit C library.
+for compiler in "${compilers[@]}"; do
+  for x87 in "-msse -mfpmath=sse" "-mfpmath=387"; do
+    # shellcheck disable=SC2086
+    if "$compiler" "${project_flags[@]}" -m32 $x87 -Isrc -c src/geometry/inside_filter.cpp \
+      -o "$work/x87.o" > "$work/x87.messages" 2>&1; then
+      echo "$compiler -m32 $x87: built, where doubles are rounded twice" >&2
+      status=1
+    elif grep -q "on 32-bit x86 build with -msse2 -mfpmath=sse" "$work/x87.messages"; then
+      echo "$compiler -m32 $x87: refused"
+    else
+      echo "$compiler -m32 $x87: refused without naming the fix:" >&2
+      head -5 "$work/x87.messages" >&2
+      status=1
+    fi
+  done
+done
+
+# clang asked for no contraction: no fused multiply-add in any geometry
+# object, for each processor that has the instruction (the target, the
+# objdump that reads it, the pattern of its fused instructions).
+fused_instructions() {
+  local target=$1 objdump=$2 pattern=$3 src count=0
+  shift 3
+  for src in src/geometry/*.cpp; do
+    clang++ "${project_flags[@]}" "$@" ${target:+--target=$target} -Isrc -c "$src" -o "$work/fused.o"
+    count=$((count + $("$objdump" -d "$work/fused.o" | grep -cE "$pattern" || true)))
+  done
+  echo "$count"
+}
+# Each target with the objdump that reads it and the pattern of its fused
+# instructions: x86 with FMA, POWER, IBM Z, aarch64.
+check_fused() {
+  local target=$1 objdump=$2 pattern=$3 flag=${4:-} fused
+  if ! command -v "$objdump" > /dev/null || { [ -n "$target" ] && [ ! -d "/usr/$target" ]; }; then
+    echo "clang for ${target:-this machine}: no $objdump or C library to build with (skipped)"
+    return 0
+  fi
+  fused=$(fused_instructions "$target" "$objdump" "$pattern" ${flag:+"$flag"})
+  if [ "$fused" = 0 ]; then
+    echo "clang for ${target:-x86-64 with FMA}, no contraction: no fused multiply-add in the geometry"
+  else
+    echo "clang for ${target:-x86-64 with FMA}, no contraction: $fused fused multiply-adds in the geometry" >&2
+    status=1
+  fi
+}
+if command -v clang++ > /dev/null; then
+  check_fused "" objdump 'vfn?m(add|sub)' -mfma
+  check_fused powerpc64le-linux-gnu powerpc64le-linux-gnu-objdump \
+    '\s(fn?m(add|sub)s?|xsn?m(add|sub)[am][ds]p|xvn?m(add|sub)[am][ds]p)\s'
+  check_fused s390x-linux-gnu s390x-linux-gnu-objdump '\s(ma[de]br?|ms[de]br?|wfn?m[as][sd]b|vfn?m[as][sd]b)\s'
+  check_fused aarch64-linux-gnu aarch64-linux-gnu-objdump '\sf(n?madd|n?msub|mla|mls)\s'
 fi
 
 if ! grep -qw fma /proc/cpuinfo; then
@@ -133,7 +197,7 @@ cmake -S . -B build-fma -DCMAKE_BUILD_TYPE=Release -DZOBRIX_TESTS=ON -DZOBRIX_FP
   -DCMAKE_CXX_FLAGS="-march=haswell"
 cmake --build build-fma -j"$jobs" --target zobrix_tests zobrix
 ctest --test-dir build-fma --output-on-failure -j"$jobs" \
-  -R "PortableAgainstX87|ExtendedArithmetic|InsideFilter|PolyInside|RemoveTriangle|VectorOps|AcosFloat|FilterLanes|FloatEnvironment|WriteFloat|ReadFloat" || status=1
+  -R "PortableAgainstX87|ExtendedArithmetic|InsideFilter|PolyInside|RemoveTriangle|VectorOps|AcosFloat|FilterLanes|FloatEnvironment|WriteFloat|ReadFloat|ArithmeticCheck|NanByItsBits" || status=1
 
 # The whole command, contracted: the same files as the plain release build's.
 compare_command build-fma fused contracted

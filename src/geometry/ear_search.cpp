@@ -237,7 +237,7 @@ double circle_size(const ear_ring* r, int p)
     const double bc = product(bcx, bcx) + product(bcy, bcy);
     const double ca = product(cax, cax) + product(cay, cay);
     const double size = product(product(ab, bc), ca) / product(4.0 * cross, cross);
-    return size == size ? size : INFINITY;
+    return geom::is_nan(size) ? INFINITY : size;
 }
 
 struct small_ear {

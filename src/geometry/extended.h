@@ -337,7 +337,7 @@ inline bool far_from_float_midpoint(double x) {
 
 inline float extended_sqrt_to_float(double d) {
     const double r = std::sqrt(d);  // correctly rounded on every IEEE platform
-    if (!(r > 0.0) || r >= 0x1p128 || r != r) return static_cast<float>(r);  // 0, -0, inf, NaN
+    if (is_nan(r) || !(r > 0.0) || r >= 0x1p128) return static_cast<float>(r);  // NaN, 0, -0, inf
     double m;
     if (r >= 0x1p-126) {
         // Nearly always; a float r is far from every midpoint too.

@@ -7,6 +7,7 @@
 #define ZOBRIX_SSE_CONTROL 0
 #endif
 
+#if ZOBRIX_SSE_CONTROL
 namespace {
 
 // Round to nearest, every exception masked, neither flush to zero nor
@@ -14,6 +15,7 @@ namespace {
 constexpr unsigned sse_default_control = 0x1f80;
 
 }  // namespace
+#endif
 
 void enter_default_float_environment(float_environment* saved)
 {

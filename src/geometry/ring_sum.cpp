@@ -82,7 +82,7 @@ float poly_inside_length_ring(const Vector* pts, const int* next, int head, int 
                 ty += y;
                 tz += z;
                 lengths += std::sqrt(product(x, x) + product(y, y) + product(z, z));
-                finite = finite && std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
+                finite = finite && geom::is_finite(x) && geom::is_finite(y) && geom::is_finite(z);
             }
         }
     }
@@ -161,7 +161,7 @@ bool sharp_ring_sum(const Vector* pts, const int* next, int head, int size, cons
         }
     }
     // A NaN or infinity anywhere fails the range checks (NaN compares false).
-    if (!fit || !std::isfinite(angles)) return false;
+    if (!fit || !geom::is_finite(angles)) return false;
     const double lengths = product(angles, 1.0 + 5e-7);
     out->x = tx;
     out->y = ty;

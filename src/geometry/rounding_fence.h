@@ -10,6 +10,12 @@
 // between the two, so the product is rounded before anything uses it. It
 // costs no instruction, but it keeps the compiler from rearranging around
 // it, so it stands only where the processor can fuse at all.
+//
+// That is every processor with a fused multiply-add instruction, whether or
+// not the compiler says so: clang tells no __FP_FAST_FMA on POWER and IBM Z,
+// both of which always have one. Only x86 has none unless the build targets
+// it (FMA, FMA4; MSVC's AVX2), so only x86 without it goes unfenced; a
+// processor not named here is fenced, in case.
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -17,10 +23,14 @@
 
 namespace geom {
 
-#if defined(__FP_FAST_FMA) || defined(__FMA__) || defined(__FMA4__) || defined(__ARM_FEATURE_FMA)
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
+#if defined(__FMA__) || defined(__FMA4__) || defined(__AVX2__)
 #define ZOBRIX_CAN_FUSE 1
 #else
 #define ZOBRIX_CAN_FUSE 0
+#endif
+#else
+#define ZOBRIX_CAN_FUSE 1
 #endif
 
 // x itself, after a barrier the compiler cannot see through (float or double).
@@ -31,6 +41,10 @@ inline Real fenced(Real x) {
     asm("" : "+x"(x));
 #elif defined(__GNUC__) && defined(__aarch64__)
     asm("" : "+w"(x));
+#elif defined(__GNUC__) && (defined(__powerpc__) || defined(__s390__) || \
+                            (defined(__riscv) && defined(__riscv_flen) && __riscv_flen >= 64))
+    // A floating-point register: the value stays where the arithmetic has it.
+    asm("" : "+f"(x));
 #elif defined(__GNUC__)
     asm("" : "+m"(x));
 #else

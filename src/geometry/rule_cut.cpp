@@ -12,7 +12,7 @@ namespace {
 bool finite_corners(const Vector* p, int n)
 {
     for (int i = 0; i < n; ++i)
-        if (!std::isfinite(p[i].x) || !std::isfinite(p[i].y) || !std::isfinite(p[i].z))
+        if (!geom::is_finite(p[i].x) || !geom::is_finite(p[i].y) || !geom::is_finite(p[i].z))
             return false;
     return true;
 }

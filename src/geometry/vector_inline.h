@@ -77,13 +77,13 @@ inline bool sum_of_products_pair(double p1, double p2, double p3, double* h, dou
     const double a = p1 + p2;
     double a_low = sum_error(p1, p2, a);
     if (a_low != 0.0) {
-        if (a_low != a_low) return false;
+        if (is_nan(a_low)) return false;
         a_low = pair_round_low(a, a_low);  // a + a_low: the first 64-bit sum
     }
     const double b = a + p3;
     const double b_low = sum_error(a, p3, b);
     const double c = b_low + a_low;
-    if (c != c || sum_error(b_low, a_low, c) != 0.0) return false;
+    if (is_nan(c) || sum_error(b_low, a_low, c) != 0.0) return false;
     if (c == 0.0) {  // keeps the sign of a zero sum as it is
         *h = b;
         *l = 0.0;
@@ -111,7 +111,7 @@ inline extended sum_of_products(double p1, double p2, double p3) {
 inline float difference_of_products(double p, double q) {
     const double s = p - q;
     const double low = sum_error(p, -q, s);
-    if (low != low) return static_cast<float>(s);  // infinite or NaN, as with 64 bits
+    if (is_nan(low)) return static_cast<float>(s);  // infinite or NaN, as with 64 bits
     return pair_to_float(s, low);
 }
 
@@ -207,7 +207,7 @@ inline float angle_given(const Vector* v1, const Vector* v2, float mag1, float m
             angle = pi_float;
         } else if (cos_theta >= 1.0f) {
             angle = 0.0f;
-        } else if (cos_theta != cos_theta) {
+        } else if (is_nan(cos_theta)) {
             angle = cos_theta;  // NaN stays NaN
         } else {
             angle = acos_looked_up(cos_theta, near_one);

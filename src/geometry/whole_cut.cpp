@@ -154,7 +154,7 @@ bool add_term(const ring* r, const Vector* v, int p, int q, double sign, centroi
     sub(&oq, v, &r->poly[q]);
     angle_term(&t, &op, &oq, mag(&op), mag(&oq), r->near_one);
     const double x = t.x, y = t.y, z = t.z;
-    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return false;
+    if (!geom::is_finite(x) || !geom::is_finite(y) || !geom::is_finite(z)) return false;
     m->x += sign * x;
     m->y += sign * y;
     m->z += sign * z;
