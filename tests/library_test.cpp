@@ -12,14 +12,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cfenv>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -125,6 +129,151 @@ TEST(Library, InsidePolygon)
     EXPECT_FALSE(zobrix::inside_polygon(square, {3, 1, 0}));
     EXPECT_FALSE(zobrix::inside_polygon(square, {1, 1, 5}));
     EXPECT_STREQ(zobrix::version(), ZOBRIX_VERSION);
+}
+
+TEST(Library, RoundsAsThePolygonFileRounds)
+{
+    const struct {
+        float given;
+        float rounded;
+    } cases[] = {
+        {0.1234567f, 0.123457f},   // seven decimals: the sixth rounded
+        {2.0000004f, 2.0f},
+        {-0.0000004f, -0.0f},      // the sign kept, as "%f" writes "-0.000000"
+        {1.5f, 1.5f},              // a short text reads back as itself
+        {0.1f, 0.1f},
+        {123456.789f, 123456.789f},  // spacing above a millionth: unchanged
+        {3.4e38f, 3.4e38f},
+        {1e-30f, 0.0f},
+        {INFINITY, INFINITY},
+        {-INFINITY, -INFINITY},
+    };
+    for (const auto& c : cases) {
+        const float r = zobrix::round_as_polygon_file(c.given);
+        EXPECT_EQ(r, c.rounded) << c.given;
+        EXPECT_EQ(std::signbit(r), std::signbit(c.rounded)) << c.given;
+    }
+    EXPECT_TRUE(std::isnan(zobrix::round_as_polygon_file(NAN)));
+}
+
+// A loader's floats: each coordinate the float nearest its text.
+std::vector<zobrix::point> vertices_read(const std::string& model, std::vector<int>* sizes, std::vector<int>* corners)
+{
+    std::vector<zobrix::point> v;
+    std::istringstream lines(model);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string key, w[3];
+        words >> key;
+        if (key == "v") {
+            words >> w[0] >> w[1] >> w[2];
+            v.push_back({std::strtof(w[0].c_str(), nullptr), std::strtof(w[1].c_str(), nullptr),
+                         std::strtof(w[2].c_str(), nullptr)});
+        } else if (key == "f") {
+            int n = 0;
+            for (std::string e; words >> e; ++n)
+                corners->push_back(std::atoi(e.c_str()) - 1);
+            sizes->push_back(n);
+        }
+    }
+    return v;
+}
+
+// Each triangle of a triangulated model's "f" lines, as its vertex numbers.
+std::vector<std::vector<int>> face_lines(const std::string& text)
+{
+    std::vector<std::vector<int>> faces;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string key;
+        words >> key;
+        if (key != "f")
+            continue;
+        faces.emplace_back();
+        for (std::string e; words >> e;)
+            faces.back().push_back(std::atoi(e.c_str()) - 1);
+    }
+    return faces;
+}
+
+// Coordinates of seven decimals, which the polygon file's "%f" rounds to
+// six: the notched square's rules' cut on the rounded corners is not the
+// one on the floats read, and both are valid, so valid keeps each its own.
+// The quad cuts the same either way.
+const char* const seven_decimals =
+    "v 0.0000008 0.0000002 0\n"
+    "v 2.0000001 0.0000002 0\n"
+    "v 2.0000004 2.0000008 0\n"
+    "v 1.0000004 1.0000000 0\n"
+    "v 0.0000003 2.0000006 0\n"
+    "v 5.1234567 0.5 1\n"
+    "f 1 2 3 4 5\n"
+    "f 2 6 3 4\n";
+
+TEST(Library, CutFacesAsCommandCutsAsZobrixTriangulate)
+{
+    std::vector<int> sizes, corners;
+    const std::vector<zobrix::point> v = vertices_read(seven_decimals, &sizes, &corners);
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/m.obj", seven_decimals);
+    const struct {
+        zobrix::cut_rule rule;
+        bool rounding_matters;
+    } rules[] = {{zobrix::cut_rule::exact, true},
+                 {zobrix::cut_rule::valid, true},
+                 {zobrix::cut_rule::robust, false},
+                 {zobrix::cut_rule::delaunay, false}};
+    for (const auto& r : rules) {
+        const std::string out = dir + "/m_tri.obj";
+        ASSERT_EQ(zobrix::triangulate_obj(dir + "/m.obj", out, nullptr, false, r.rule), 0);
+        const std::vector<std::vector<int>> command = face_lines(read_file(out));
+        auto cut = [&](bool as_command) {
+            zobrix::cut_options o;
+            o.rule = r.rule;
+            o.as_command = as_command;
+            std::vector<std::vector<int>> faces;
+            for (const zobrix::triangle& t : zobrix::cut_faces(v, sizes, corners, o))
+                faces.push_back({corners[static_cast<std::size_t>(t.a)], corners[static_cast<std::size_t>(t.b)],
+                                 corners[static_cast<std::size_t>(t.c)]});
+            return faces;
+        };
+        EXPECT_EQ(cut(true), command) << static_cast<int>(r.rule);
+        // The forms without options cut the floats as given.
+        const std::vector<std::vector<int>> given = cut(false);
+        EXPECT_EQ(given.size(), command.size());
+        EXPECT_EQ(given != command, r.rounding_matters) << static_cast<int>(r.rule);
+        // Only the notched square differs: its three triangles come first.
+        EXPECT_TRUE(std::equal(given.begin() + 3, given.end(), command.begin() + 3, command.end()))
+            << static_cast<int>(r.rule);
+    }
+}
+
+TEST(Library, AStoppedCutOrRunGivesNothingAndReplacesNothing)
+{
+    std::vector<int> sizes, corners;
+    const std::vector<zobrix::point> v = vertices_read(seven_decimals, &sizes, &corners);
+    std::atomic<bool> stop{false};
+    zobrix::cut_options o;
+    o.stop = &stop;
+    EXPECT_EQ(zobrix::cut_faces(v, sizes, corners, o).size(), 5u);
+    stop = true;
+    EXPECT_TRUE(zobrix::cut_faces(v, sizes, corners, o).empty());
+
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/m.obj", seven_decimals);
+    write_file(dir + "/m_tri.obj", "earlier\n");
+    EXPECT_EQ(zobrix::triangulate_obj(dir + "/m.obj", "", nullptr, false, zobrix::cut_rule::valid, &stop), 1);
+    EXPECT_EQ(read_file(dir + "/m_tri.obj"), "earlier\n");
+    std::set<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        left.insert(e.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"m.obj", "m_tri.obj"}));
+    stop = false;
+    EXPECT_EQ(zobrix::triangulate_obj(dir + "/m.obj", "", nullptr, false, zobrix::cut_rule::valid, &stop), 0);
+    EXPECT_NE(read_file(dir + "/m_tri.obj"), "earlier\n");
 }
 
 // Corners close to a plane and a line, where which way a sum rounds decides

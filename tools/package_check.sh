@@ -11,6 +11,9 @@
 #      (examples/consumer) is built both ways against the system's files,
 #      Python imports the module, a command converts the house; then all
 #      four are removed and nothing of them is left.
+# Throughout, HOME is a folder of the check's own whose ~/.local holds this
+# build installed as the README says, and no PYTHONPATH is set: every
+# Python here must still find the module it checks, not the user's.
 #
 #   tools/package_check.sh
 set -euo pipefail
@@ -30,7 +33,22 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/models"
 cp examples/house.obj "$work/models/house.obj"
-pyver=$("$python" -c 'import sys; print("%d.%d" % sys.version_info[:2])')
+pyver=$("$python" -s -c 'import sys; print("%d.%d" % sys.version_info[:2])')
+
+# A user's own installation in ~/.local, of a home made here.
+cmake --install build-deb --prefix "$work/home/.local" > /dev/null
+export HOME="$work/home"
+unset PYTHONPATH PYTHONHOME PYTHONSTARTUP
+usersite=$("$python" -c 'import site; print(site.getusersitepackages())')
+ls "$usersite"/zobrix.cpython-*.so > /dev/null || fail "no zobrix in $usersite"
+# The module's own tests, run as tests/CMakeLists.txt runs them, against this
+# build's module, with a numpy in the user site that fails to import: they
+# look neither at the user site's zobrix nor at anything else there.
+echo 'raise ImportError("the numpy of a user site, which no test may import")' > "$usersite/numpy.py"
+PYTHONPATH="$root/build-deb/python" PYTHONNOUSERSITE=1 "$python" -s -m pytest -q -p no:cacheprovider \
+  tests/python > "$work/pytest.log" 2>&1 || { cat "$work/pytest.log"; fail "the module's tests fail with a zobrix in ~/.local"; }
+rm "$usersite/numpy.py"
+echo "python: the module's tests pass with a zobrix in ~/.local ($(tail -n 1 "$work/pytest.log"))"
 
 # The consumer built against the files under a prefix, both ways, and run:
 # it cuts a polygon and converts the house as the command does.
@@ -61,6 +79,18 @@ libdir=$(dirname "$(find "$prefix" -name 'libzobrix.so.1' | head -n 1)")
 [ "$(sed -n 's/^prefix=//p' "$libdir/pkgconfig/zobrix.pc")" = "$prefix" ] ||
   fail "zobrix.pc does not name the prefix given at install time"
 PKG_CONFIG_PATH="$libdir/pkgconfig" consumer_check "$work/consumer-prefix" "$libdir" -DCMAKE_PREFIX_PATH="$prefix"
+# The README's recipe for a prefix outside the system's library path: the
+# flags pkg-config gives (C++20 among them, which the header needs and g++
+# 12 does not take by default) and the run-time path, no LD_LIBRARY_PATH.
+printf '#include <zobrix/zobrix.h>\n#include <cstdio>\nint main() { std::puts(zobrix::version()); }\n' \
+  > "$work/recipe.cpp"
+flags=$(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --cflags --libs zobrix)
+[[ " $flags " == *" -std=c++20 "* ]] || fail "pkg-config gives no -std=c++20: $flags"
+# shellcheck disable=SC2086 # the flags are words
+g++ "$work/recipe.cpp" -o "$work/recipe" $flags -Wl,-rpath,"$libdir" || fail "the README's recipe does not build"
+[ "$(env -u LD_LIBRARY_PATH "$work/recipe")" = "$(sed -n 's/^Version: //p' "$libdir/pkgconfig/zobrix.pc")" ] ||
+  fail "the README's recipe does not run without LD_LIBRARY_PATH"
+echo "pkg-config: -std=c++20, and a program linked with -Wl,-rpath runs from the prefix"
 [ -f "$prefix/share/man/man1/zobrix.1.gz" ] || fail "no compressed manual page under the prefix"
 [ ! -e "$prefix/share/doc" ] || fail "the packages' own documents were installed without a package"
 # Python finds the module in the prefix's site-packages as a user site.
@@ -117,8 +147,24 @@ expect_in python3-zobrix '/usr/lib/python3/dist-packages/zobrix\.cpython-.*\.so'
 # Each file in one package only.
 sort "$work"/*.files | grep -v '/$' | uniq -d > "$work/twice"
 [ ! -s "$work/twice" ] || { cat "$work/twice"; fail "files in two packages"; }
-dpkg-deb -f build-deb/libzobrix-dev_*.deb Depends | grep -q 'libzobrix1 (= ' || fail "libzobrix-dev without libzobrix1"
-dpkg-deb -f build-deb/python3-zobrix_*.deb Depends | grep -q 'python3-numpy' || fail "python3-zobrix without numpy"
+# The dependencies, read whole first (grep -q closing the pipe early would
+# fail the check under pipefail for a right field).
+depends_of() { dpkg-deb -f "$(ls build-deb/"$1"_*.deb)" Depends; }
+dev_depends=$(depends_of libzobrix-dev)
+[[ ", $dev_depends," == *", libzobrix1 (= $(dpkg-deb -f "${debs[1]}" Version)),"* ]] ||
+  fail "libzobrix-dev does not depend on this libzobrix1: $dev_depends"
+python_depends=$(depends_of python3-zobrix)
+[[ ", $python_depends," == *", python3-numpy"[,\ ]* ]] || fail "python3-zobrix without numpy: $python_depends"
+# The module is built for one Python (cpython-311: 3.11) and loads in no
+# other: the package depends on that one alone.
+abi=$(grep -o 'zobrix\.cpython-3[0-9]*' "$work/python3-zobrix.files" | head -n 1)
+minor=${abi#zobrix.cpython-3}
+[ -n "$minor" ] || fail "python3-zobrix holds no module built for a Python 3"
+[ "3.$minor" = "$pyver" ] || fail "the module is built for Python 3.$minor, not $python's $pyver"
+python_range=$(grep -o 'python3 ([^)]*)' <<< "$python_depends" | paste -sd ' ')
+[ "$python_range" = "python3 (>= 3.$minor) python3 (<< 3.$((minor + 1)))" ] ||
+  fail "python3-zobrix's module is for Python 3.$minor, but it depends on: ${python_range:-no python3 version}"
+echo "dependencies: libzobrix-dev on libzobrix1 of its version, python3-zobrix on numpy and Python 3.$minor only"
 
 lintian --fail-on error "${debs[@]}" | tee "$work/lintian.out" ||
   fail "lintian finds errors"
@@ -147,7 +193,7 @@ DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends -o DPk
 libdir=$(dirname "$(dpkg -L libzobrix1 | grep '/libzobrix\.so\.1$')")
 consumer_check "$work/consumer-system" "$libdir"
 (cd "$work/models" && /usr/bin/zobrix house > /dev/null && cmp house.raw "$root/tests/fixtures/house.raw")
-"$python" - "$work/models" <<'PY'
+"$python" -s - "$work/models" <<'PY'
 import sys, zobrix
 assert zobrix.__file__.startswith("/usr/lib/python3/dist-packages/"), zobrix.__file__
 cut = zobrix.cut_polygon([[0, 0, 0], [4, 0, 0], [4, 4, 0], [2, 1, 0], [0, 4, 0]])

@@ -6,6 +6,7 @@
 // command's whole run. C++20; link zobrix::zobrix (CMake) or `pkg-config
 // --libs zobrix`.
 
+#include <atomic>
 #include <cstdio>
 #include <span>
 #include <string>
@@ -92,10 +93,43 @@ ZOBRIX_API std::vector<triangle> cut_faces(std::span<const point> vertices, std:
 
 // The same with the rule given (the form above takes cut_rule::valid). With
 // fan_leftovers, a face no rule cuts to the end also gets its corners left
-// over as a fan.
+// over as a fan. Both forms cut the vertices as given: see
+// cut_options::as_command for the floats zobrix-triangulate cuts.
 ZOBRIX_API std::vector<triangle> cut_faces(std::span<const point> vertices, std::span<const int> face_sizes,
                                            std::span<const int> corners, cut_rule rule,
                                            bool fan_leftovers = true);
+
+// A coordinate as zobrix's triangle stage, and so zobrix-triangulate's
+// rules, see it: written with "%f" (six decimals) into the polygon file and
+// read back as the nearest float. A float read from a text of at most six
+// decimals, or one of 16 or more in magnitude (its spacing then above a
+// millionth), comes back unchanged; others move by up to half a millionth.
+// Not a number stays not a number, an infinity itself.
+ZOBRIX_API float round_as_polygon_file(float value);
+
+// All of cut_faces' choices, for the form that takes them together.
+struct cut_options {
+    cut_rule rule = cut_rule::valid;
+    bool fan_leftovers = true;
+    // Cut as zobrix-triangulate cuts the model file the vertices were read
+    // from (each coordinate the float nearest its text, as strtof reads
+    // it): the exact rule's cut is made on the vertices rounded by
+    // round_as_polygon_file, as the command's rules see them, while
+    // validity is judged and the robust cut made on the vertices as given,
+    // as the command does on the floats of the model's text. Without it,
+    // every rule cuts the vertices as given, which differ from the
+    // command's cut wherever a coordinate's text has more than six
+    // decimals and the rounding changes an ear (4.8 % of one scanned
+    // model's faces; both cuts are valid).
+    bool as_command = false;
+    // When not null and it turns true (set from another thread, a signal
+    // watcher say), the threads stop at the next block of faces (some
+    // thousand corners) and cut_faces returns no triangle at all.
+    const std::atomic<bool>* stop = nullptr;
+};
+
+ZOBRIX_API std::vector<triangle> cut_faces(std::span<const point> vertices, std::span<const int> face_sizes,
+                                           std::span<const int> corners, const cut_options& options);
 
 // Whether p lies inside the polygon: its angle sum seen from p exceeds pi,
 // as the cutter decides it.
@@ -117,6 +151,14 @@ ZOBRIX_API int triangulate_obj(const std::string& model, const std::string& outp
 // The same with --rule: the form above cuts by cut_rule::valid.
 ZOBRIX_API int triangulate_obj(const std::string& model, const std::string& output, std::FILE* console,
                                bool only_cut, cut_rule rule);
+
+// The same, stopped when *stop (not null) turns true, set from another
+// thread (a signal watcher, say): the run then ends at the next chunk of the
+// model's second reading (at most 256 KiB of its text), or at the end of
+// the first, with status 1 and nothing more told on the console: no file is
+// put in place, the output's earlier file is as it was.
+ZOBRIX_API int triangulate_obj(const std::string& model, const std::string& output, std::FILE* console,
+                               bool only_cut, cut_rule rule, const std::atomic<bool>* stop);
 
 // The library's version, "1.4.0" say.
 ZOBRIX_API const char* version();

@@ -3,10 +3,12 @@
 #include <zobrix/zobrix.h>
 
 #include "app/thread_count.h"
+#include "geometry/arithmetic_check.h"
 #include "geometry/float_environment.h"
 #include "geometry/rule_cut.h"
 #include "library/rule_names.h"
 #include "text/decimal_text.h"
+#include "text/obj_statement.h"
 
 #include <atomic>
 #include <climits>
@@ -27,29 +29,51 @@ struct mesh_job {
     std::span<const int> sizes;
     std::span<const int> corners;
     bool fan;
+    bool as_command;
     face_rule rule;
+    const std::atomic<bool>* stop;          // the caller's, or null
     std::vector<std::size_t> block_face;    // block k: faces [block_face[k], block_face[k + 1])
     std::vector<std::size_t> face_corner;   // face f's corners start at face_corner[f]
     std::vector<std::vector<zobrix::triangle>> cut;  // per block
     std::atomic<std::size_t> next_block;
     std::exception_ptr failure;             // the first thing a thread could not do
     std::atomic<bool> failed;
+    std::atomic<bool> stopped;              // a block was left uncut for *stop
 };
 
-void cut_block(mesh_job* job, std::size_t k, std::vector<Vector>* poly, rule_scratch* scratch,
-               std::vector<int>* tri)
+// What a thread keeps from face to face.
+struct block_scratch {
+    std::vector<Vector> poly;
+    std::vector<Vector> given;  // the corners as given, where poly holds them rounded
+    rule_scratch rule;
+    std::vector<int> tri;
+};
+
+void cut_block(mesh_job* job, std::size_t k, block_scratch* s)
 {
     std::vector<zobrix::triangle>& out = job->cut[k];
+    std::vector<int>* tri = &s->tri;
     for (std::size_t f = job->block_face[k]; f < job->block_face[k + 1]; ++f) {
         const std::size_t first = job->face_corner[f];
         const int n = job->sizes[f];
-        poly->resize(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            const zobrix::point& p = job->vertices[static_cast<std::size_t>(job->corners[first + static_cast<std::size_t>(i)])];
-            (*poly)[static_cast<std::size_t>(i)] = Vector{p.x, p.y, p.z};
+        const std::size_t corners = static_cast<std::size_t>(n);
+        s->poly.resize(corners);
+        for (std::size_t i = 0; i < corners; ++i) {
+            const zobrix::point& p = job->vertices[static_cast<std::size_t>(job->corners[first + i])];
+            s->poly[i] = Vector{p.x, p.y, p.z};
+        }
+        // As zobrix-triangulate cuts: the rules on each corner as the
+        // polygon file's text reads back, validity and the robust cut on the
+        // floats the model's text reads as, which are those given.
+        const Vector* judged = nullptr;
+        if (job->as_command) {
+            s->given = s->poly;
+            for (Vector& v : s->poly)
+                v = read_back(v.x, v.y, v.z);
+            judged = s->given.data();
         }
         tri->clear();
-        cut_face_by_rule(job->rule, poly->data(), nullptr, n, job->fan, tri, scratch);
+        cut_face_by_rule(job->rule, s->poly.data(), judged, n, job->fan, tri, &s->rule);
         const int base = static_cast<int>(first);
         for (std::size_t t = 0; t + 2 < tri->size(); t += 3)
             out.push_back(zobrix::triangle{base + (*tri)[t], base + (*tri)[t + 1], base + (*tri)[t + 2]});
@@ -64,14 +88,16 @@ void cut_blocks(mesh_job* job)
     float_environment caller;
     enter_default_float_environment(&caller);
     try {
-        std::vector<Vector> poly;
-        rule_scratch scratch;
-        std::vector<int> tri;
+        block_scratch scratch;
         for (;;) {
             const std::size_t k = job->next_block.fetch_add(1);
             if (k + 1 >= job->block_face.size() || job->failed.load())
                 break;
-            cut_block(job, k, &poly, &scratch, &tri);
+            if (job->stop && job->stop->load(std::memory_order_relaxed)) {
+                job->stopped.store(true);
+                break;
+            }
+            cut_block(job, k, &scratch);
         }
     } catch (...) {
         if (!job->failed.exchange(true))
@@ -148,14 +174,28 @@ std::vector<triangle> cut_faces(std::span<const point> vertices, std::span<const
 std::vector<triangle> cut_faces(std::span<const point> vertices, std::span<const int> face_sizes,
                                 std::span<const int> corners, cut_rule rule, bool fan_leftovers)
 {
+    cut_options options;
+    options.rule = rule;
+    options.fan_leftovers = fan_leftovers;
+    return cut_faces(vertices, face_sizes, corners, options);
+}
+
+std::vector<triangle> cut_faces(std::span<const point> vertices, std::span<const int> face_sizes,
+                                std::span<const int> corners, const cut_options& options)
+{
+    if (const char* failure = arithmetic_check_failure())
+        throw std::runtime_error(failure);
     mesh_job job;
-    job.rule = face_rule_of(rule);
+    job.rule = face_rule_of(options.rule);
     job.vertices = vertices;
     job.sizes = face_sizes;
     job.corners = corners;
-    job.fan = fan_leftovers;
+    job.fan = options.fan_leftovers;
+    job.as_command = options.as_command;
+    job.stop = options.stop;
     job.next_block = 0;
     job.failed = false;
+    job.stopped = false;
     check_mesh(&job);
     plan_blocks(&job);
 
@@ -178,6 +218,9 @@ std::vector<triangle> cut_faces(std::span<const point> vertices, std::span<const
         w.join();
     if (job.failure)
         std::rethrow_exception(job.failure);
+    // Blocks left uncut: the caller who stopped the cut knows why.
+    if (job.stopped)
+        return std::vector<triangle>{};
 
     std::size_t total = 0;
     for (const std::vector<triangle>& c : job.cut)

@@ -4,14 +4,19 @@
 
 #include <zobrix/zobrix.h>
 
+#include "geometry/arithmetic_check.h"
 #include "geometry/face_cut.h"
 #include "geometry/float_environment.h"
 #include "geometry/triangulate.h"
+
+#include <stdexcept>
 
 namespace zobrix {
 
 std::vector<triangle> cut_polygon(std::span<const point> corners)
 {
+    if (const char* failure = arithmetic_check_failure())
+        throw std::runtime_error(failure);
     std::vector<triangle> cut;
     const int n = static_cast<int>(corners.size());
     if (n < 3 || corners.size() > static_cast<std::size_t>(n))
@@ -36,6 +41,8 @@ std::vector<triangle> cut_polygon(std::span<const point> corners)
 
 bool inside_polygon(std::span<const point> polygon, const point& p)
 {
+    if (const char* failure = arithmetic_check_failure())
+        throw std::runtime_error(failure);
     const int n = static_cast<int>(polygon.size());
     if (polygon.size() > static_cast<std::size_t>(n))
         return false;

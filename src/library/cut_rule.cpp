@@ -2,6 +2,7 @@
 
 #include <zobrix/zobrix.h>
 
+#include "geometry/arithmetic_check.h"
 #include "geometry/float_environment.h"
 #include "geometry/robust_cut.h"
 #include "geometry/rule_cut.h"
@@ -25,6 +26,8 @@ bool cut_rule_named(const std::string& name, cut_rule* rule)
 
 std::vector<triangle> cut_polygon(std::span<const point> corners, std::span<const int> hole_starts, cut_rule rule)
 {
+    if (const char* failure = arithmetic_check_failure())
+        throw std::runtime_error(failure);
     const int n = static_cast<int>(corners.size());
     if (corners.size() > static_cast<std::size_t>(n))
         throw std::invalid_argument("more corners than an int can number");

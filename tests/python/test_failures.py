@@ -1,11 +1,8 @@
 """Python as a program that embeds the library: its own signal handling stays
 its own, and every failure of a conversion is told."""
 import os
-import subprocess
-import sys
-import textwrap
 
-import zobrix
+import python_runs
 
 CUBE = (
     "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
@@ -17,18 +14,7 @@ CUBE = (
 def run_python(tmp_path, program):
     """A fresh interpreter in tmp_path: the handlers are those it starts with."""
     (tmp_path / "m.obj").write_text(CUBE)
-    env = dict(os.environ)
-    # The module this suite tests, wherever the interpreter starts.
-    here = os.path.dirname(os.path.abspath(zobrix.__file__))
-    env["PYTHONPATH"] = os.pathsep.join(p for p in [here, env.get("PYTHONPATH", "")] if p)
-    return subprocess.run(
-        [sys.executable, "-c", textwrap.dedent(program)],
-        cwd=tmp_path,
-        capture_output=True,
-        text=True,
-        env=env,
-        timeout=120,
-    )
+    return python_runs.run_python(tmp_path, program)
 
 
 def test_ctrl_c_after_a_conversion_is_still_keyboard_interrupt(tmp_path):
