@@ -8,6 +8,8 @@
 # corpus in folder/<target> (reused and added to on the next run); without
 # it the corpus lives in a temporary folder. Targets default to all of them.
 # The build is the one fuzz/smoke.sh makes (FUZZ_BUILD, default build-fuzz).
+# Without targets named, the differential tests' long sizes run after the
+# targets (fuzz/long_sizes.sh, in a release build of their own).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source fuzz/seeds.sh
@@ -24,6 +26,8 @@ while getopts "t:n:c:" opt; do
 done
 shift $((OPTIND - 1))
 targets=("$@")
+long_sizes=0
+[ ${#targets[@]} -gt 0 ] || long_sizes=1
 [ ${#targets[@]} -gt 0 ] || targets=(fuzz_convert fuzz_triangle fuzz_geometry fuzz_view fuzz_import fuzz_triangulate)
 build=${FUZZ_BUILD:-build-fuzz}
 
@@ -57,4 +61,7 @@ for target in "${targets[@]}"; do
     status=1
   fi
 done
+if [ "$long_sizes" = 1 ]; then
+  bash fuzz/long_sizes.sh || status=1
+fi
 exit $status

@@ -1,6 +1,7 @@
 // The whole-polygon cutter against remove_triangle called until it returns
 // 0: the same triangles, corner for corner and in order, and the same
-// corners left over, on polygons of 4 to 10,000 corners of many kinds; and
+// corners left over, on polygons of 4 to 3,000 corners of many kinds (and
+// 10,000 in the long run); and
 // the corner grid's query against the far test at its decision points.
 //
 // The property tests print their seed on failure; set ZOBRIX_SEED to replay.
@@ -246,8 +247,12 @@ TEST(WholeCut, ThousandsOfCorners) {
 }
 
 // The largest: the calls of remove_triangle that it is held against take
-// seconds.
-TEST(WholeCut, TenThousandCorners) {
+// seconds, a third of the geometry's tests, and the faults made in the
+// cutter to try it (stale corner tests and memories, a term left out of a
+// memory, a margin left out, corners the grid leaves out, a wrong entry of
+// the arc cosine table) were all caught by the sizes above as well. So it
+// runs only in the long run (fuzz/long_sizes.sh runs the DISABLED_ tests).
+TEST(WholeCut, DISABLED_TenThousandCorners) {
     compare_on_sizes(0x5EED2806, {shape::comb}, {{scaled_size(10000), 1}}, false);
 }
 
