@@ -3,9 +3,11 @@
 // where the process starts and ends.
 
 #include "app/run.h"
+#include "geometry/arithmetic_check.h"
 #include "platform/temp_files.h"
 
 #include <cstddef>
+#include <cstdio>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -33,5 +35,11 @@ int main(int argc, char** argv)
         pthread_attr_destroy(&attr);
     }
 #endif
+    // A build whose compiler got the arithmetic wrong would write other
+    // triangles without a word: it cuts nothing (a few microseconds).
+    if (const char* failure = arithmetic_check_failure()) {
+        std::fprintf(stderr, "%s\n", failure);
+        return 1;
+    }
     return run_zobrix(argc, argv);
 }

@@ -4,6 +4,7 @@
 
 #include "geometry/arithmetic_check.h"
 #include "geometry/float_environment.h"
+#include "geometry/ieee_rules.h"
 #include "geometry/robust_cut.h"
 #include "geometry/rule_cut.h"
 
@@ -41,7 +42,7 @@ std::vector<triangle> cut_polygon(std::span<const point> corners, std::span<cons
     bool finite = true;
     for (int i = 0; i < n; ++i) {
         poly[static_cast<std::size_t>(i)] = Vector{corners[i].x, corners[i].y, corners[i].z};
-        finite = finite && std::isfinite(corners[i].x) && std::isfinite(corners[i].y) && std::isfinite(corners[i].z);
+        finite = finite && geom::is_finite(corners[i].x) && geom::is_finite(corners[i].y) && geom::is_finite(corners[i].z);
     }
     const int outline = hole_starts.empty() ? n : hole_starts[0];
     std::vector<int> tri;

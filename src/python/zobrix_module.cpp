@@ -7,6 +7,8 @@
 #include <pybind11/stl.h>
 
 #include <atomic>
+#include <bit>
+#include <cstdint>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -23,6 +25,12 @@
 namespace py = pybind11;
 
 namespace {
+
+// By the bits, so that no floating-point flag can fold the test away.
+bool finite(float x)
+{
+    return (std::bit_cast<std::uint32_t>(x) & 0x7f800000u) != 0x7f800000u;
+}
 
 // Any array-like as an array; a ValueError when numpy cannot make one of
 // it, but numpy's own MemoryError when it has no room for it.
@@ -73,7 +81,7 @@ std::vector<zobrix::point> points_of(const py::object& obj, const char* what)
     std::vector<zobrix::point> points(static_cast<std::size_t>(f.shape(0)));
     for (std::size_t i = 0; i < points.size(); ++i) {
         points[i] = zobrix::point{data[3 * i], data[3 * i + 1], data[3 * i + 2]};
-        if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y) || !std::isfinite(points[i].z))
+        if (!finite(points[i].x) || !finite(points[i].y) || !finite(points[i].z))
             throw py::value_error(std::string(what) + " row " + std::to_string(i) +
                                   " is not finite as a float: every coordinate must be a finite number");
     }

@@ -1,5 +1,6 @@
 #include "triangulate/face_rewrite.h"
 
+#include "geometry/ieee_rules.h"
 #include "geometry/predicates.h"
 #include "text/decimal_text.h"
 #include "text/obj_statement.h"
@@ -81,7 +82,7 @@ void tell_verdict(rewrite_report* r, face_rule rule, const face_cut_result* cut,
 bool has_no_area(const Vector& a, const Vector& b, const Vector& c)
 {
     for (const Vector* p : {&a, &b, &c})
-        if (!std::isfinite(p->x) || !std::isfinite(p->y) || !std::isfinite(p->z))
+        if (!geom::is_finite(p->x) || !geom::is_finite(p->y) || !geom::is_finite(p->z))
             return false;
     return geom::orient2d(a.x, a.y, b.x, b.y, c.x, c.y) == 0 &&
            geom::orient2d(a.y, a.z, b.y, b.z, c.y, c.z) == 0 &&

@@ -3,6 +3,7 @@
 // else kept. This file only reads the command line and hands over the run.
 
 #include "app/thread_count.h"
+#include "geometry/arithmetic_check.h"
 #include "geometry/rule_cut.h"
 #include "platform/temp_files.h"
 #include "text/command_option.h"
@@ -86,5 +87,11 @@ int main(int argc, char** argv)
     // A file size limit makes a write fail, which is told, instead of
     // ending the process without a word.
     file_size_limit_fails_writes();
+    // A build whose compiler got the arithmetic wrong would write other
+    // triangles without a word: it cuts nothing (a few microseconds).
+    if (const char* failure = arithmetic_check_failure()) {
+        std::fprintf(stderr, "%s\n", failure);
+        return 1;
+    }
     return run(argc, argv);
 }

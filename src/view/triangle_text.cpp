@@ -1,5 +1,6 @@
 #include "view/triangle_text.h"
 
+#include "geometry/ieee_rules.h"
 #include "text/float_text.h"
 #include "text/words.h"
 
@@ -64,7 +65,7 @@ bool read_triangle_text(view_model* m, line_reader* in)
             ++m->triangle_lines;
             bool finite = true;
             for (float v : t.corner)
-                finite = finite && std::isfinite(v);
+                finite = finite && geom::is_finite(v);
             if (current == UINT32_MAX) {
                 current = static_cast<std::uint32_t>(m->groups.size());
                 m->groups.push_back(view_group{std::string(), false, 0});

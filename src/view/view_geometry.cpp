@@ -1,5 +1,7 @@
 #include "view/view_geometry.h"
 
+#include "geometry/ieee_rules.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -199,7 +201,7 @@ double triangle_shade(view_side side, const view_triangle* t)
     double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
                    e1[0] * e2[1] - e1[1] * e2[0]};
     double n_len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    if (!(n_len > 0) || !std::isfinite(n_len))
+    if (!(n_len > 0) || !geom::is_finite(n_len))
         return 1;
     // The side the viewer sees is the one turned toward it.
     double turn = n[2] < 0 ? -1 : 1;
