@@ -136,9 +136,10 @@ ZOBRIX_API std::vector<triangle> cut_faces(std::span<const point> vertices, std:
 ZOBRIX_API bool inside_polygon(std::span<const point> polygon, const point& p);
 
 // The command's whole run, as `zobrix model [triangle_file]` does it (an
-// empty triangle_file: the default name); console text to `console`, or
-// nowhere when `console` is null (the run is the same, silent); the exit
-// status.
+// empty triangle_file: the default name); console text to `console`, and
+// the notes the command writes to standard error beside it (the system's
+// reason a file could not be opened, say) to standard error; both nowhere
+// when `console` is null (the run is the same, silent); the exit status.
 ZOBRIX_API int convert(const std::string& model, const std::string& triangle_file, std::FILE* console);
 
 // zobrix-triangulate's whole run, as `zobrix-triangulate model [output]`

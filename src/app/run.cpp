@@ -29,15 +29,15 @@ int fail(std::FILE* con, const char* format, const std::string& name)
     return 1;
 }
 
-// The same, for a file the system would not open: its reason goes to
-// standard error, since the console text is fixed. Called before anything
-// else that may fail.
-int fail_open(std::FILE* con, const char* format, const std::string& name)
+// The same, for a file the system would not open: its reason goes to the
+// notes (standard error), since the console text is fixed. Called before
+// anything else that may fail.
+int fail_open(std::FILE* con, std::FILE* notes, const char* format, const std::string& name)
 {
     const std::string why = last_file_error();
     fail(con, format, name);
     std::fflush(con);
-    std::fprintf(stderr, "%s: %s\n", name.c_str(), why.c_str());
+    std::fprintf(notes, "%s: %s\n", name.c_str(), why.c_str());
     return 1;
 }
 
@@ -63,15 +63,16 @@ void leave_as_found(output* o)
 // The conversion stage's part of the run: plans the conversion of the model
 // text and writes the polygon file, closed aside on success (status 0).
 int run_conversion(const run_files* files, const char* arg, const model_text* text, conversion* c,
-                   written_file* written, pipeline* p, int threads, output* out, std::FILE* con)
+                   written_file* written, pipeline* p, int threads, output* out, std::FILE* con,
+                   std::FILE* notes)
 {
     if (!output_open(out, files->polygons.c_str(), dos_text_files))
-        return fail_open(con, "Cannot open output file %s!\n", files->polygons);
+        return fail_open(con, notes, "Cannot open output file %s!\n", files->polygons);
     try {
         bool planned = plan_conversion(c, con, text->data, text->size, arg, files->polygons.c_str(),
                                        pipeline_piece_bytes(text->size, threads));
         if (c->scan.group_list.empty() && c->scan.face_lines > 0)
-            note_faces_without_group(stderr, files->model, c->scan.face_lines);
+            note_faces_without_group(notes, files->model, c->scan.face_lines);
         if (!planned) {
             if (output_close_aside(out))
                 leave_as_found(out);
@@ -79,13 +80,13 @@ int run_conversion(const run_files* files, const char* arg, const model_text* te
                 output_discard(out);
             std::fprintf(con, "Insufficient memory for vertices.\n");
             std::fflush(con);
-            note_vertex_count(stderr, files->model, c->scan.vertex_lines);
+            note_vertex_count(notes, files->model, c->scan.vertex_lines);
             return 1;
         }
         pipeline_start(p, c, threads, kept_budget);
         pipeline_write_polygons(p, out, con);
         if (p->short_faces > 0)
-            note_short_faces(stderr, files->model, p->short_faces);
+            note_short_faces(notes, files->model, p->short_faces);
         output_flush(out);
         note_written_file(written, out->fd);
     } catch (...) {
@@ -114,16 +115,16 @@ struct run_state {
     bool polygons_aside;  // the polygon file is whole, waiting for its place
 };
 
-int run_whole(int argc, char** argv, run_state* r, std::FILE* con)
+int run_whole(int argc, char** argv, run_state* r, std::FILE* con, std::FILE* notes)
 {
     r->files = name_files(argc, argv);
-    note_name_cut(stderr, argv[1], &r->files);
+    note_name_cut(notes, argv[1], &r->files);
     r->step = run_step{"read", &r->files.model};
     switch (read_model_file(&r->text, r->files.model.c_str(), dos_text_files)) {
     case model_read::done:
         break;
     case model_read::cannot_open:
-        return fail_open(con, "Cannot open input file %s!\n", r->files.model);
+        return fail_open(con, notes, "Cannot open input file %s!\n", r->files.model);
     case model_read::failed:
         return fail(con, "Error reading %s\n", r->files.model);
     case model_read::no_memory:
@@ -139,16 +140,16 @@ int run_whole(int argc, char** argv, run_state* r, std::FILE* con)
     // polygons are made again from it, a piece at a time.
     const int threads = thread_count(r->text.size);
     // Standard error, since the console text is fixed.
-    std::fputs(thread_setting_complaint().c_str(), stderr);
+    std::fputs(thread_setting_complaint().c_str(), notes);
     r->step = run_step{"write", &r->files.polygons};
     int status = run_conversion(&r->files, argv[1], &r->text, &r->c, &r->written, &r->p, threads,
-                                &r->polygons, con);
+                                &r->polygons, con, notes);
     if (status != 0)
         return status;
     r->polygons_aside = true;
     r->step.file = &r->files.triangles;
     status = run_triangle_stage(&r->files, output_written_name(&r->polygons), &r->p, &r->written,
-                                &r->triangles, con);
+                                &r->triangles, con, notes);
     if (status != 0)
         return status;
     // Both files take their places together, as one step, at the end of a
@@ -160,9 +161,9 @@ int run_whole(int argc, char** argv, run_state* r, std::FILE* con)
     if (!output_place_all(outs, 2, true, nullptr, &placed)) {
         fail(con, "Error writing %s\n", placed.failed);
         std::fflush(con);
-        std::fprintf(stderr, "%s: %s\n", placed.failed.c_str(), placed.reason.c_str());
+        std::fprintf(notes, "%s: %s\n", placed.failed.c_str(), placed.reason.c_str());
         if (!placed.note.empty())
-            std::fprintf(stderr, "%s\n", placed.note.c_str());
+            std::fprintf(notes, "%s\n", placed.note.c_str());
         return 1;
     }
     return 0;
@@ -178,13 +179,13 @@ void tell_failure(std::FILE* con, const run_step* step, const char* what, const 
 }  // namespace
 
 int run_triangle_stage(const run_files* files, const char* polygons_written, pipeline* p,
-                       const written_file* written, output* out, std::FILE* con)
+                       const written_file* written, output* out, std::FILE* con, std::FILE* notes)
 {
     // Progress numbers are flushed one by one only where someone watches them.
     const bool terminal = con == stdout && stdout_is_terminal();
     line_reader in;
     if (!reader_open(&in, polygons_written, dos_text_files))
-        return fail_open(con, "Unable to open input file '%s'\n", files->polygons);
+        return fail_open(con, notes, "Unable to open input file '%s'\n", files->polygons);
     // Writing the triangles over the polygon file would empty it before a
     // line of it is read, and the run would end as if there were no polygons.
     if (same_target(files->triangles, files->polygons)) {
@@ -198,7 +199,7 @@ int run_triangle_stage(const run_files* files, const char* polygons_written, pip
         const std::string folder = files->triangles.substr(0, own_name_start(files->triangles));
         std::string stem = files->polygons.substr(own_name_start(files->polygons));
         stem.resize(stem.size() - 4);
-        std::fprintf(stderr, "%s: the name given ends in a folder separator and names no file; "
+        std::fprintf(notes, "%s: the name given ends in a folder separator and names no file; "
                              "name the triangle file in that folder (%s%s.raw, say).\n",
                      files->triangles.c_str(), folder.c_str(), stem.c_str());
         return 1;
@@ -209,7 +210,7 @@ int run_triangle_stage(const run_files* files, const char* polygons_written, pip
             reader_close(&in);
             fail(con, "Unable to open output file '%s'\n", files->triangles);
             std::fflush(con);
-            std::fprintf(stderr, "%s: %s\n", files->triangles.c_str(), why.c_str());
+            std::fprintf(notes, "%s: %s\n", files->triangles.c_str(), why.c_str());
             return 1;
         }
     } catch (...) {
@@ -251,7 +252,7 @@ int run_triangle_stage(const run_files* files, const char* polygons_written, pip
 
 namespace {
 
-int run_in_default_environment(int argc, char** argv, std::FILE* con)
+int run_in_default_environment(int argc, char** argv, std::FILE* con, std::FILE* notes)
 {
     const command_option option = only_option(argc, argv);
     if (option == option_version) {
@@ -277,7 +278,7 @@ int run_in_default_environment(int argc, char** argv, std::FILE* con)
     // thread's work, anywhere) is told here, with status 1, once the
     // workers have ended.
     try {
-        status = run_whole(argc, argv, &r, con);
+        status = run_whole(argc, argv, &r, con, notes);
     } catch (const std::bad_alloc&) {
         pipeline_stop(&r.p);
         tell_failure(con, &r.step, "Not enough memory to", nullptr);
@@ -298,17 +299,17 @@ int run_in_default_environment(int argc, char** argv, std::FILE* con)
 
 }  // namespace
 
-int run_zobrix_to(int argc, char** argv, std::FILE* con)
+int run_zobrix_to(int argc, char** argv, std::FILE* con, std::FILE* notes)
 {
     // The worker threads take the environment from this one.
     float_environment caller;
     enter_default_float_environment(&caller);
-    const int status = run_in_default_environment(argc, argv, con);
+    const int status = run_in_default_environment(argc, argv, con, notes);
     leave_default_float_environment(&caller);
     return status;
 }
 
 int run_zobrix(int argc, char** argv)
 {
-    return run_zobrix_to(argc, argv, stdout);
+    return run_zobrix_to(argc, argv, stdout, stderr);
 }

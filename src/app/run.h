@@ -13,9 +13,11 @@
 // end of a complete run: a run that fails or is cut short leaves the files
 // it found as they were.
 int run_zobrix(int argc, char** argv);
-// The same with the console text to con instead of standard output; the
-// caller's floating-point environment is put back at the end.
-int run_zobrix_to(int argc, char** argv, std::FILE* con);
+// The same with the console text to con instead of standard output, and the
+// notes beside it (the reasons the system gave, what was put back) to notes
+// instead of standard error; the caller's floating-point environment is put
+// back at the end.
+int run_zobrix_to(int argc, char** argv, std::FILE* con, std::FILE* notes);
 
 // The triangle stage's part of the run: reads the polygon file from the name
 // it was written under (polygons_written), opens the triangle file as *out,
@@ -25,4 +27,5 @@ int run_zobrix_to(int argc, char** argv, std::FILE* con);
 // exit status, after the fatal message when it is 1; the triangle file is
 // then discarded. The pipeline has written the polygon file.
 int run_triangle_stage(const run_files* files, const char* polygons_written, pipeline* p,
-                       const written_file* written, output* out, std::FILE* con = stdout);
+                       const written_file* written, output* out, std::FILE* con = stdout,
+                       std::FILE* notes = stderr);

@@ -20,12 +20,13 @@ int convert(const std::string& model, const std::string& triangle_file, std::FIL
         argv.push_back(w.data());
     argv.push_back(nullptr);
     if (console)
-        return run_zobrix_to(static_cast<int>(words.size()), argv.data(), console);
-    // No console: the run is told to nobody.
+        return run_zobrix_to(static_cast<int>(words.size()), argv.data(), console, stderr);
+    // No console: the run is told to nobody, its notes of the system's
+    // reasons included.
     std::FILE* nowhere = file_open_discard();
     if (!nowhere)
         return 1;
-    const int status = run_zobrix_to(static_cast<int>(words.size()), argv.data(), nowhere);
+    const int status = run_zobrix_to(static_cast<int>(words.size()), argv.data(), nowhere, nowhere);
     std::fclose(nowhere);
     return status;
 }

@@ -164,6 +164,9 @@ def test_console_false_says_nothing_anywhere(tmp_path, capfd):
         lambda: zobrix.triangulate_obj(tmp_path / "q.obj", console=False),
         lambda: zobrix.triangulate_obj(tmp_path / "missing.obj", console=False),
         lambda: zobrix.triangulate_obj(tmp_path / "q.obj", tmp_path / "no" / "out.obj", console=False),
+        # The command's notes of the system's reasons stay with its console.
+        lambda: zobrix.convert(tmp_path / "missing", console=False),
+        lambda: zobrix.convert(tmp_path / "q", tmp_path / "no" / "out.raw", console=False),
     ):
         call()
         assert capfd.readouterr() == ("", "")
