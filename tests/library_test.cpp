@@ -274,6 +274,32 @@ TEST(Library, AStoppedCutOrRunGivesNothingAndReplacesNothing)
     stop = false;
     EXPECT_EQ(zobrix::triangulate_obj(dir + "/m.obj", "", nullptr, false, zobrix::cut_rule::valid, &stop), 0);
     EXPECT_NE(read_file(dir + "/m_tri.obj"), "earlier\n");
+
+    // The command's run: the earlier triangle file kept, no polygon file
+    // where there was none, and nothing told.
+    const std::string z = make_temp_dir();
+    write_file(z + "/c.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\ng box\nf 1/ 2/ 3/ 4/\n");
+    write_file(z + "/c.raw", "earlier\n");
+    std::string told;
+    stop = true;
+    {
+        std::FILE* con = std::tmpfile();
+        ASSERT_NE(con, nullptr);
+        EXPECT_EQ(zobrix::convert(z + "/c.obj", "", con, &stop), 1);
+        std::rewind(con);
+        for (int ch; (ch = std::fgetc(con)) != EOF;)
+            told += static_cast<char>(ch);
+        std::fclose(con);
+    }
+    EXPECT_EQ(told.find("Error"), std::string::npos) << told;
+    EXPECT_EQ(read_file(z + "/c.raw"), "earlier\n");
+    left.clear();
+    for (const auto& e : std::filesystem::directory_iterator(z))
+        left.insert(e.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"c.obj", "c.raw"}));
+    stop = false;
+    EXPECT_EQ(zobrix::convert(z + "/c.obj", "", nullptr, &stop), 0);
+    EXPECT_NE(read_file(z + "/c.raw"), "earlier\n");
 }
 
 // Corners close to a plane and a line, where which way a sum rounds decides

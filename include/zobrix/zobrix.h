@@ -141,6 +141,11 @@ ZOBRIX_API bool inside_polygon(std::span<const point> polygon, const point& p);
 // reason a file could not be opened, say) to standard error; both nowhere
 // when `console` is null (the run is the same, silent); the exit status.
 ZOBRIX_API int convert(const std::string& model, const std::string& triangle_file, std::FILE* console);
+// The same, stopped when *stop is set from another thread: the run ends
+// before the next piece of the model is written, status 1, nothing told,
+// and no file put in place.
+ZOBRIX_API int convert(const std::string& model, const std::string& triangle_file, std::FILE* console,
+                       const std::atomic<bool>* stop);
 
 // zobrix-triangulate's whole run, as `zobrix-triangulate model [output]`
 // does it (an empty output: the default name, model_tri.obj; "-": standard

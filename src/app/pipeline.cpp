@@ -257,9 +257,20 @@ std::size_t pipeline_piece_bytes(std::size_t model_bytes, int threads)
     return share < smallest_piece_bytes ? smallest_piece_bytes : share;
 }
 
+namespace {
+
+void stop_when_asked(const pipeline* p)
+{
+    if (p->stop && p->stop->load(std::memory_order_relaxed))
+        throw pipeline_stopped{};
+}
+
+}  // namespace
+
 void pipeline_write_polygons(pipeline* p, output* out, std::FILE* con)
 {
     for (std::size_t k = 0; k < p->pieces; ++k) {
+        stop_when_asked(p);
         piece_slot* s = next_made(p);
         report_piece(p->conv, k, &s->polygons, con, &p->line_base);
         p->short_faces += s->polygons.short_faces;
@@ -271,6 +282,7 @@ void pipeline_write_polygons(pipeline* p, output* out, std::FILE* con)
 void pipeline_write_triangles(pipeline* p, output* out, progress* prog)
 {
     for (std::size_t k = 0; k < p->pieces; ++k) {
+        stop_when_asked(p);
         piece_slot* s = next_made(p);
         tell_report(prog, &s->report);
         output_write_block(out, s->triangles.buf.data(), s->triangles.len);

@@ -5,6 +5,7 @@
 #include "io/output.h"
 #include "triangle/triangle_stage.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <cstdio>
@@ -97,7 +98,14 @@ struct pipeline {
     // more than this many bytes fails as if no memory were left for it
     // (0: none does). The calling thread's own jobs never fail so.
     std::size_t worker_text_limit = 0;
+    // Set from another thread, the run is to end before the next piece is
+    // written (pipeline_stopped is thrown); null: it runs to the end.
+    const std::atomic<bool>* stop = nullptr;
 };
+
+// What a write throws once the stop flag is set: the run ends, its outputs
+// left as they were.
+struct pipeline_stopped {};
 
 // Starts up to threads workers (none with one thread or one piece); the
 // ones that cannot start are done without. The kept polygons take at most

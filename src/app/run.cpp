@@ -156,6 +156,13 @@ int run_whole(int argc, char** argv, run_state* r, std::FILE* con, std::FILE* no
     // complete run; the reason a rename failed, and what was put back, go to
     // standard error, since the console text is fixed.
     r->polygons_aside = false;
+    // Asked to stop while the triangles were read back from the file: the
+    // earlier files stay.
+    if (r->p.stop && r->p.stop->load()) {
+        output_discard(&r->polygons);
+        output_discard(&r->triangles);
+        return 1;
+    }
     output* outs[] = {&r->polygons, &r->triangles};
     placing_result placed;
     if (!output_place_all(outs, 2, true, nullptr, &placed)) {
@@ -252,7 +259,8 @@ int run_triangle_stage(const run_files* files, const char* polygons_written, pip
 
 namespace {
 
-int run_in_default_environment(int argc, char** argv, std::FILE* con, std::FILE* notes)
+int run_in_default_environment(int argc, char** argv, std::FILE* con, std::FILE* notes,
+                               const std::atomic<bool>* stop)
 {
     const command_option option = only_option(argc, argv);
     if (option == option_version) {
@@ -273,12 +281,20 @@ int run_in_default_environment(int argc, char** argv, std::FILE* con, std::FILE*
     }
     run_state r{};
     r.step = run_step{"start", nullptr};
+    r.p.stop = stop;
     int status = 1;
     // Whatever fails on the way (no memory for a buffer, a piece or a
     // thread's work, anywhere) is told here, with status 1, once the
     // workers have ended.
     try {
         status = run_whole(argc, argv, &r, con, notes);
+    } catch (const pipeline_stopped&) {
+        // The caller asked for it, and knows: nothing to tell, and no file
+        // put in place, a polygon file where there was none included.
+        pipeline_stop(&r.p);
+        if (r.polygons_aside)
+            output_discard(&r.polygons);
+        r.polygons_aside = false;
     } catch (const std::bad_alloc&) {
         pipeline_stop(&r.p);
         tell_failure(con, &r.step, "Not enough memory to", nullptr);
@@ -299,12 +315,12 @@ int run_in_default_environment(int argc, char** argv, std::FILE* con, std::FILE*
 
 }  // namespace
 
-int run_zobrix_to(int argc, char** argv, std::FILE* con, std::FILE* notes)
+int run_zobrix_to(int argc, char** argv, std::FILE* con, std::FILE* notes, const std::atomic<bool>* stop)
 {
     // The worker threads take the environment from this one.
     float_environment caller;
     enter_default_float_environment(&caller);
-    const int status = run_in_default_environment(argc, argv, con, notes);
+    const int status = run_in_default_environment(argc, argv, con, notes, stop);
     leave_default_float_environment(&caller);
     return status;
 }

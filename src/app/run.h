@@ -5,6 +5,7 @@
 #include "handover/polygon_file.h"
 #include "io/output.h"
 
+#include <atomic>
 #include <cstdio>
 
 // The whole run of the command: the title, the conversion stage, then the
@@ -16,8 +17,11 @@ int run_zobrix(int argc, char** argv);
 // The same with the console text to con instead of standard output, and the
 // notes beside it (the reasons the system gave, what was put back) to notes
 // instead of standard error; the caller's floating-point environment is put
-// back at the end.
-int run_zobrix_to(int argc, char** argv, std::FILE* con, std::FILE* notes);
+// back at the end. When *stop is set, from another thread, the run ends
+// before the next piece is written, status 1, telling nothing, every earlier
+// file as it was.
+int run_zobrix_to(int argc, char** argv, std::FILE* con, std::FILE* notes,
+                  const std::atomic<bool>* stop = nullptr);
 
 // The triangle stage's part of the run: reads the polygon file from the name
 // it was written under (polygons_written), opens the triangle file as *out,

@@ -363,9 +363,8 @@ int convert(const py::object& model, const py::object& triangle_file, const py::
 {
     const std::string in = path_of(model, "model");
     const std::string out = triangle_file.is_none() ? std::string() : path_of(triangle_file, "triangle_file");
-    // The command's run cannot be stopped part way: a signal is raised once it ends.
-    return run_with_console(console, [&](std::FILE* con, const std::atomic<bool>*) {
-        return zobrix::convert(in, out, con);
+    return run_with_console(console, [&](std::FILE* con, const std::atomic<bool>* stop) {
+        return zobrix::convert(in, out, con, stop);
     });
 }
 
@@ -427,7 +426,8 @@ PYBIND11_MODULE(zobrix, m)
           py::arg("console") = py::none(),
           "The zobrix command's whole run on a model file (a str, bytes or os.PathLike); returns its exit "
           "status. Its console text goes to sys.stdout (console=None), nowhere (console=False) or to a "
-          "file-like object; when that object's write raises, the exception carries exit_status.");
+          "file-like object; when that object's write raises, the exception carries exit_status. Ctrl-C "
+          "stops it with KeyboardInterrupt, the earlier files kept.");
     m.def("triangulate_obj", &triangulate_obj, py::arg("src"), py::arg("dst") = py::none(),
           py::arg("only_cut") = false, py::arg("console") = py::none(), py::arg("rule") = "valid",
           "zobrix-triangulate's whole run: writes dst (default: src's name with _tri.obj) with every face "
