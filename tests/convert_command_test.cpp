@@ -2,11 +2,16 @@
 // polygon file and exit status, compared byte for byte.
 
 #include "command_helpers.h"
+#include "convert/model_file.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -265,6 +270,61 @@ TEST(ConvertCommand, LongLinesArriveWhole)
     EXPECT_EQ(read_file(dir + "/m.pol"), pol);
     EXPECT_EQ(r.out.substr(0, r.out.find("Writing")),
               conversion_text("m", {"g400", name}, 3, "m.pol").substr(0, r.out.find("Writing")));
+}
+
+// A model that is no plain file has no size to end it: one that never
+// gives a line end (/dev/zero) is refused at a bound, not read until memory
+// runs out; a pipe's lines of any number are read. A plain file's lines may
+// be of any length (above).
+TEST(ConvertCommand, AModelThatNeverEndsIsRefused)
+{
+    const std::string dir = make_temp_dir();
+    ASSERT_EQ(symlink("/dev/zero", (dir + "/m.obj").c_str()), 0);
+    write_file(dir + "/m.raw", "earlier\n");
+    const command_result r = run_command(dir, {"m"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "ZOBRIX Triangle Translator\nPolygon models to triangle lists, by the ZOBRIX developers\n"
+                     "Error reading m.obj\n");
+    EXPECT_EQ(r.err, "m.obj: not a plain file, and more than 64 MiB without a line end: taken for a file that "
+                     "never ends\n");
+    EXPECT_EQ(read_file(dir + "/m.raw"), "earlier\n");
+}
+
+TEST(ConvertCommand, TheBoundOfAModelThatIsNoPlainFile)
+{
+    const std::string dir = make_temp_dir();
+    const std::string fifo = dir + "/m.obj";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string line = "v 1 2 3\n";
+    struct row {
+        const char* what;
+        std::string text;
+        std::size_t limit;
+        model_read read;
+    } rows[] = {
+        {"lines, each within the bound", std::string(4000, ' ') + line + std::string(4000, 'x') + "\r", 4100,
+         model_read::done},
+        {"one byte past it", std::string(4101, ' ') + line, 4100, model_read::endless},
+        {"past it at the end", line + std::string(4101, ' '), 4100, model_read::endless},
+        {"past it between two lines", line + std::string(4101, ' ') + line, 4100, model_read::endless},
+        {"no bound asked", std::string(100000, ' '), SIZE_MAX, model_read::done},
+    };
+    for (const row& w : rows) {
+        std::thread writer([&] {
+            std::FILE* f = std::fopen(fifo.c_str(), "wb");
+            if (!f)
+                return;
+            std::fwrite(w.text.data(), 1, w.text.size(), f);
+            std::fclose(f);
+        });
+        model_text text;
+        EXPECT_EQ(read_model_file(&text, fifo.c_str(), false, w.limit), w.read) << w.what;
+        if (w.read == model_read::done) {
+            EXPECT_EQ(std::string(text.data, text.size), w.text) << w.what;
+        }
+        free_model_text(&text);
+        writer.join();
+    }
 }
 
 TEST(ConvertCommand, ManyGroupsEachGetTheirSection)

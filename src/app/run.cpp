@@ -127,6 +127,15 @@ int run_whole(int argc, char** argv, run_state* r, std::FILE* con, std::FILE* no
         return fail_open(con, notes, "Cannot open input file %s!\n", r->files.model);
     case model_read::failed:
         return fail(con, "Error reading %s\n", r->files.model);
+    case model_read::endless:
+        // Told as a read that failed, since the console text is fixed; why,
+        // beside it.
+        fail(con, "Error reading %s\n", r->files.model);
+        std::fflush(con);
+        std::fprintf(notes, "%s: not a plain file, and more than %zu MiB without a line end: taken for a file "
+                            "that never ends\n",
+                     r->files.model.c_str(), endless_line_bytes >> 20);
+        return 1;
     case model_read::no_memory:
         throw std::bad_alloc();
     }

@@ -25,7 +25,7 @@ bool grow(model_text* text, std::size_t capacity)
 
 }  // namespace
 
-model_read read_model_file(model_text* text, const char* name, bool dos_text)
+model_read read_model_file(model_text* text, const char* name, bool dos_text, std::size_t line_limit)
 {
     *text = model_text{nullptr, 0, 0};
     file_identity id;
@@ -39,6 +39,7 @@ model_read read_model_file(model_text* text, const char* name, bool dos_text)
                                        : std::size_t(1) << 16)
                             ? model_read::done
                             : model_read::no_memory;
+    std::size_t line_start = 0;  // where the last line seen begins
     while (result == model_read::done) {
         if (text->size == text->capacity && !grow(text, text->capacity * 2)) {
             result = model_read::no_memory;
@@ -49,8 +50,20 @@ model_read read_model_file(model_text* text, const char* name, bool dos_text)
             break;
         if (got < 0)
             result = model_read::failed;
-        else
+        else {
+            const std::size_t from = text->size;
             text->size += static_cast<std::size_t>(got);
+            if (!id.regular) {
+                for (std::size_t i = from; i < text->size; ++i)
+                    if (text->data[i] == '\n' || text->data[i] == '\r') {
+                        if (i - line_start > line_limit)
+                            result = model_read::endless;
+                        line_start = i + 1;
+                    }
+                if (text->size - line_start > line_limit)
+                    result = model_read::endless;
+            }
+        }
     }
     // A close that fails may mean the bytes read were not all there were.
     if (!file_close(fd) && result == model_read::done)
