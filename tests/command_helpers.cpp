@@ -349,3 +349,33 @@ stage_result run_triangle_stage(const std::string& pol)
     reader_close(&in);
     return r;
 }
+
+std::string without_time(const std::string& console)
+{
+    // " in " digits "." two digits " s.", by hand: std::regex costs the
+    // build warnings of its own and the run its time.
+    std::string out;
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t in = console.find(" in ", at);
+        if (in == std::string::npos)
+            break;
+        std::size_t i = in + 4;
+        const std::size_t digits = i;
+        while (i < console.size() && console[i] >= '0' && console[i] <= '9')
+            ++i;
+        const bool timed = i > digits && console.compare(i, 1, ".") == 0 && i + 3 <= console.size() &&
+                           console[i + 1] >= '0' && console[i + 1] <= '9' && console[i + 2] >= '0' &&
+                           console[i + 2] <= '9' && console.compare(i + 3, 3, " s.") == 0;
+        if (timed) {
+            out.append(console, at, in - at);
+            out += " in T s.";
+            at = i + 6;
+        } else {
+            out.append(console, at, in + 4 - at);
+            at = in + 4;
+        }
+    }
+    out.append(console, at, std::string::npos);
+    return out;
+}

@@ -103,3 +103,6 @@ command_result run_program(const std::string& dir, const std::string& command,
 command_result run_program_unprivileged(const std::string& dir, const std::string& command,
                                         const std::vector<std::string>& args);
 
+// The console text with every time a run took (" in 0.02 s.") as " in T s.",
+// so that two runs' texts compare.
+std::string without_time(const std::string& console);

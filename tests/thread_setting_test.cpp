@@ -44,17 +44,6 @@ run_output run_with(const char* command, const std::vector<std::string>& args,
     return o;
 }
 
-// The console text without the time a run took ("Wrote m_tri.obj in 0.02 s."
-// ends in "in - s.").
-std::string without_times(const std::string& out)
-{
-    const std::size_t in = out.rfind(" in ");
-    const std::size_t end = in == std::string::npos ? in : out.find(" s.", in);
-    if (end == std::string::npos)
-        return out;
-    return out.substr(0, in + 4) + "-" + out.substr(end);
-}
-
 std::string complaint(const std::string& setting)
 {
     return "ZOBRIX_THREADS=" + setting + " is ignored: it is not a whole number of threads from 1 to 256.\n";
@@ -84,7 +73,7 @@ TEST(ThreadSetting, ABadCountIsToldAndIgnored)
             const std::string what = std::string(c.name) + ", ZOBRIX_THREADS=\"" + setting + "\"";
             EXPECT_EQ(o.r.status, 0) << what;
             EXPECT_EQ(o.r.err, complaint(setting)) << what;
-            EXPECT_TRUE(without_times(o.r.out) == without_times(unset.r.out)) << what << ": " << o.r.out;
+            EXPECT_TRUE(without_time(o.r.out) == without_time(unset.r.out)) << what << ": " << o.r.out;
             EXPECT_TRUE(o.files == unset.files) << what;
         }
         for (const char* setting : good) {
@@ -92,7 +81,7 @@ TEST(ThreadSetting, ABadCountIsToldAndIgnored)
             const std::string what = std::string(c.name) + ", ZOBRIX_THREADS=\"" + setting + "\"";
             EXPECT_EQ(o.r.status, 0) << what;
             EXPECT_EQ(o.r.err, "") << what;
-            EXPECT_TRUE(without_times(o.r.out) == without_times(unset.r.out)) << what << ": " << o.r.out;
+            EXPECT_TRUE(without_time(o.r.out) == without_time(unset.r.out)) << what << ": " << o.r.out;
             EXPECT_TRUE(o.files == unset.files) << what;
         }
     }

@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
-#include <regex>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
@@ -36,11 +35,6 @@ command_result run_triangulate(const std::string& dir, const std::vector<std::st
 }
 
 // The run's time is the one thing of its console text that changes.
-std::string without_time(const std::string& console)
-{
-    return std::regex_replace(console, std::regex(" in [0-9]+\\.[0-9]{2} s\\."), " in T s.");
-}
-
 // One statement of a generated model: its bytes, and for a face its entries.
 struct record {
     std::string bytes;

@@ -8,16 +8,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::string without_time(const std::string& console)
-{
-    return std::regex_replace(console, std::regex(" in [0-9]+\\.[0-9]{2} s\\."), " in T s.");
-}
 
 command_result run_triangulate(const std::string& dir, const std::vector<std::string>& args)
 {

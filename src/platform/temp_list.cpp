@@ -99,7 +99,10 @@ std::string temp_tag(std::uint64_t process, std::uint64_t clock)
 
 std::string temp_own_stem(const std::string& target)
 {
-    return "." + target.substr(own_name_start(target), 200) + ".";
+    std::string stem = ".";
+    stem.append(target, own_name_start(target), 200);
+    stem += '.';
+    return stem;
 }
 
 std::string temp_name(const std::string& target, std::uint64_t process, const std::string& tag)
