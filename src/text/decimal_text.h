@@ -23,3 +23,11 @@ inline std::string counted(unsigned long long n, const char* one, const char* ma
 {
     return std::string(decimal(n).text) + " " + (n == 1 ? one : many);
 }
+
+// Adds "n things" to a list in a sentence ("1 face folded, 2 faces left
+// over"), when there are any.
+inline void add_counted(std::string* list, unsigned long long n, const char* one, const char* many)
+{
+    if (n > 0)
+        *list += (list->empty() ? "" : ", ") + counted(n, one, many);
+}

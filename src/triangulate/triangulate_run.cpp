@@ -247,13 +247,9 @@ void tell_summary(std::FILE* con, const rewrite_report* r, bool only_cut)
     const unsigned long long replaced = r->folded + r->left_over + r->too_large;
     if (replaced > 0) {
         std::string why;
-        auto add = [&why](unsigned long long k, const char* one, const char* many) {
-            if (k > 0)
-                why += (why.empty() ? "" : ", ") + counted(k, one, many);
-        };
-        add(r->folded, "folded", "folded");
-        add(r->left_over, "left corners over", "left corners over");
-        add(r->too_large, "had more than 17 corners", "had more than 17 corners");
+        add_counted(&why, r->folded, "folded", "folded");
+        add_counted(&why, r->left_over, "left corners over", "left corners over");
+        add_counted(&why, r->too_large, "had more than 17 corners", "had more than 17 corners");
         say(con, "The rules' cut of %s gave way to the robust cut: %s (the first on line %s).\n",
             counted(replaced, "face", "faces").c_str(), why.c_str(), decimal(r->first_replaced).text);
     }
@@ -277,15 +273,11 @@ void tell_summary(std::FILE* con, const rewrite_report* r, bool only_cut)
 std::string strict_faults(const rewrite_report* r)
 {
     std::string what;
-    auto add = [&what](unsigned long long k, const char* one, const char* many) {
-        if (k > 0)
-            what += (what.empty() ? "" : ", ") + counted(k, one, many);
-    };
-    add(r->problem_count, "face copied as it was", "faces copied as they were");
-    add(r->leftover_faces, "face left over", "faces left over");
-    add(r->folded, "face folded", "faces folded");
-    add(r->not_valid, "face not simple in its plane", "faces not simple in their plane");
-    add(r->flat_triangles, "triangle of no area", "triangles of no area");
+    add_counted(&what, r->problem_count, "face copied as it was", "faces copied as they were");
+    add_counted(&what, r->leftover_faces, "face left over", "faces left over");
+    add_counted(&what, r->folded, "face folded", "faces folded");
+    add_counted(&what, r->not_valid, "face not simple in its plane", "faces not simple in their plane");
+    add_counted(&what, r->flat_triangles, "triangle of no area", "triangles of no area");
     return what;
 }
 
