@@ -250,6 +250,35 @@ TEST(CutterBounds, SharpSumErrorIsReachedWhenEveryNormalLeansOneWay) {
     EXPECT_GT(error, 0.2 * sharp.error) << "error " << error << ", bound " << sharp.error;
 }
 
+// Why no ring reaches half of the sharp sum's error, so that no test can
+// catch a bound half as large. The two sums take the same float angle A
+// of each edge, so the arc cosine's error is not in their difference:
+// only the float rounding of the exact rules' direction is. With c the
+// double cross product of the float offsets, n = c / |c| and u = 2^-24,
+// the exact term is, to first order, A n_k (1 + d_k + e_k + f_k + p) in
+// each component k, where
+// - d_k = r_k - sum_j n_j^2 r_j, r_k the rounding of the cross component
+//   to float (|r_k| <= u): the length taken back by the normalising. It has
+//   no part along n, and its length is the spread of the r_k under the
+//   weights n_k^2: at most u.
+// - p = (the reciprocal's rounding) - (magcross's): magcross with
+//   significand s rounds by at most u / s, its reciprocal (significand
+//   2 / s) by at most u s / 2, so |p| <= u (1 / s + s / 2) <= 1.5 u.
+// - e_k and f_k: the unit component's rounding and its scaling by A, each
+//   at most u.
+// The length of that error, convex in the roundings, is largest at a
+// corner of their box: over every normal, sqrt(13.25) u = 3.64 u (the
+// weights n_k^2 split half and half between r_k = u and r_k = -u, every
+// other rounding u: (4.5^2 + 2.5^2) / 2 = 13.25). Second-order terms add
+// less than 1e-6 of it. The terms' errors add up to at most 3.64 u times
+// the angles' sum: 0.462 of the bound's 4.7e-7 per radian; the sharp
+// sum's own double additions, at most n 2^-53 a radian, are an eighth of
+// the bound's term for them. Even that needs every significand
+// involved near 1, which no normal allows at once: with three equal
+// components, as in this plane, the unit components' significand is 1.15
+// and the most is 0.87 u + 1.5 u + u = 3.37 u (0.43). Edges of random
+// directions reach 3.0 u a term; rings like this one, 0.26 to 0.30.
+
 // ------------------------------------------------------------ proved_outside
 
 // A polygon as the cutter keeps it while cutting: a ring of linked corners,
@@ -599,7 +628,18 @@ TEST(ProvedOutside, NotWhereTheFloatSumRunsAheadOfTheKeptSum) {
         cutter::centroid_memory m;
         ASSERT_TRUE(memory_of(kp, origin, false, &m));
         // The kept sum lies below pi by 0.4 of the margin here: a margin a
-        // third as large fails.
+        // third as large fails. Half is out of this ring's reach: the
+        // margin's float sum part is 1.01 u n Theta, Theta (the angles'
+        // sum) about 4.5 here (2 pi / sqrt(1 + depth^2)), while an addition
+        // to a partial sum whose z lies in [2, 4) moves its length by at
+        // most half a unit of z, 2 u: 2 / (1.01 * 4.5) = 0.44 of that part
+        // an edge. The margin's 1.2e-7 of the length is reached by at most
+        // 3.2e-8 of its 3.8e-7: where the exact answer is inside, the float
+        // length is the float above pi or more, so the float sum is no
+        // shorter than pi - 3.2e-8. (A sum along (1, 1, 0) moves by
+        // sqrt 2 * 2 u an edge while x and y both lie in [2, 4), which
+        // would allow 0.63, but they get there only in the last tenth of
+        // the turn; a ring built so reached 0.42.)
         EXPECT_GT(geom::pi_double - std::sqrt(m.x * m.x + m.y * m.y + m.z * m.z), 2e-5) << depth;
         EXPECT_FALSE(proved(&kp, origin, &m)) << depth;
     }
