@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cfenv>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #if defined(__SSE__)
@@ -300,6 +302,124 @@ TEST(Library, AStoppedCutOrRunGivesNothingAndReplacesNothing)
     stop = false;
     EXPECT_EQ(zobrix::convert(z + "/c.obj", "", nullptr, &stop), 0);
     EXPECT_NE(read_file(z + "/c.raw"), "earlier\n");
+}
+
+// A comb of `teeth` teeth (4 teeth + 2 corners), tall and short in turn:
+// the exact rule's cut takes time of the order of n^2, some seconds for
+// 20,000 corners.
+std::vector<zobrix::point> comb(int teeth)
+{
+    std::vector<zobrix::point> p{{0.0f, -100.0f, 0.0f}, {1000.0f, -100.0f, 0.0f}};
+    const double w = 1000.0 / teeth;
+    for (int k = teeth - 1; k >= 0; --k) {
+        const double x = k * w, h = 500.0 + 40.0 * (k * 7 % 13);
+        for (const double dx : {0.97, 0.65, 0.35, 0.03})
+            p.push_back({static_cast<float>(x + w * dx), dx == 0.97 || dx == 0.03 ? 0.0f : static_cast<float>(h),
+                         0.0f});
+    }
+    return p;
+}
+
+std::vector<int> face_of_all(std::size_t n)
+{
+    std::vector<int> c(n);
+    for (std::size_t i = 0; i < n; ++i)
+        c[i] = static_cast<int>(i);
+    return c;
+}
+
+std::string model_of(const std::vector<zobrix::point>& p)
+{
+    std::string text;
+    char line[96];
+    for (const zobrix::point& v : p) {
+        std::snprintf(line, sizeof line, "v %.9g %.9g %.9g\n", v.x, v.y, v.z);
+        text += line;
+    }
+    text += "f";
+    for (std::size_t i = 1; i <= p.size(); ++i) {
+        text += ' ';
+        text += std::to_string(i);
+    }
+    return text + "\n";
+}
+
+// One polygon of 20,000 corners is one block and one chunk: its exact cut
+// must see the flag between ears, and the call give nothing.
+TEST(Library, AFlagSetDuringOneLargeExactCutStopsItPartWay)
+{
+    const std::vector<zobrix::point> p = comb(4999);
+    const std::vector<int> sizes{static_cast<int>(p.size())};
+    const std::vector<int> corners = face_of_all(p.size());
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/m.obj", model_of(p));
+    write_file(dir + "/m_tri.obj", "earlier\n");
+    const struct {
+        const char* call;
+        int (*run)(const std::vector<zobrix::point>&, const std::vector<int>&, const std::vector<int>&,
+                   const std::string&, const std::atomic<bool>*);
+    } calls[] = {
+        {"cut_polygon",
+         [](const std::vector<zobrix::point>& v, const std::vector<int>&, const std::vector<int>&, const std::string&,
+            const std::atomic<bool>* stop) {
+             return static_cast<int>(zobrix::cut_polygon(v, {}, zobrix::cut_rule::exact, stop).size());
+         }},
+        {"cut_faces",
+         [](const std::vector<zobrix::point>& v, const std::vector<int>& s, const std::vector<int>& c,
+            const std::string&, const std::atomic<bool>* stop) {
+             zobrix::cut_options o;
+             o.rule = zobrix::cut_rule::exact;
+             o.stop = stop;
+             return static_cast<int>(zobrix::cut_faces(v, s, c, o).size());
+         }},
+        {"triangulate_obj",
+         [](const std::vector<zobrix::point>&, const std::vector<int>&, const std::vector<int>&, const std::string& d,
+            const std::atomic<bool>* stop) {
+             const int status =
+                 zobrix::triangulate_obj(d + "/m.obj", "", nullptr, false, zobrix::cut_rule::exact, stop);
+             return status == 1 && read_file(d + "/m_tri.obj") == "earlier\n" ? 0 : -1;
+         }},
+    };
+    for (const auto& c : calls) {
+        std::atomic<bool> stop{false};
+        std::thread setter([&stop] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            stop.store(true);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        const int got = c.run(p, sizes, corners, dir, &stop);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        setter.join();
+        EXPECT_EQ(got, 0) << c.call << ": nothing given, nothing replaced";
+        // Cut to the end it takes seconds; stopped, an ear's time after the
+        // flag (well under a millisecond), with room for a loaded machine.
+        EXPECT_LT(seconds, 1.5) << c.call;
+    }
+    std::set<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        left.insert(e.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"m.obj", "m_tri.obj"}));
+
+    // A flag never set cuts as no flag does, bit for bit: a smaller comb,
+    // large enough for the whole-polygon cutter.
+    const std::vector<zobrix::point> q = comb(500);
+    const std::vector<int> q_sizes{static_cast<int>(q.size())};
+    const std::vector<int> q_corners = face_of_all(q.size());
+    std::atomic<bool> never{false};
+    auto same = [](const std::vector<zobrix::triangle>& a, const std::vector<zobrix::triangle>& b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
+                   return x.a == y.a && x.b == y.b && x.c == y.c;
+               });
+    };
+    const std::vector<zobrix::triangle> alone = zobrix::cut_polygon(q);
+    EXPECT_EQ(alone.size(), q.size() - 2);
+    EXPECT_TRUE(same(zobrix::cut_polygon(q, {}, zobrix::cut_rule::exact, &never), alone));
+    zobrix::cut_options o;
+    o.rule = zobrix::cut_rule::exact;
+    const std::vector<zobrix::triangle> faces = zobrix::cut_faces(q, q_sizes, q_corners, o);
+    EXPECT_TRUE(same(faces, alone));
+    o.stop = &never;
+    EXPECT_TRUE(same(zobrix::cut_faces(q, q_sizes, q_corners, o), faces));
 }
 
 // Corners close to a plane and a line, where which way a sum rounds decides

@@ -74,6 +74,15 @@ ZOBRIX_API std::vector<triangle> cut_polygon(std::span<const point> corners);
 ZOBRIX_API std::vector<triangle> cut_polygon(std::span<const point> corners, std::span<const int> hole_starts,
                                              cut_rule rule);
 
+// The same, stopped when stop is not null and *stop turns true (set from
+// another thread, a signal watcher say): the exact rule's cut ends before
+// its next ear (within milliseconds of the flag, whatever the polygon's
+// size), and no triangle at all is returned. The robust and delaunay
+// cuts are not stopped part way: they run to the end, which takes a second
+// or more only from about 100,000 corners.
+ZOBRIX_API std::vector<triangle> cut_polygon(std::span<const point> corners, std::span<const int> hole_starts,
+                                             cut_rule rule, const std::atomic<bool>* stop);
+
 // A mesh's faces cut as cut_polygon cuts each one, on every core. vertices
 // holds the positions; face_sizes the corner count of each face, in order;
 // corners every face's vertex numbers (from 0), face after face. Each
@@ -124,7 +133,8 @@ struct cut_options {
     bool as_command = false;
     // When not null and it turns true (set from another thread, a signal
     // watcher say), the threads stop at the next block of faces (some
-    // thousand corners) and cut_faces returns no triangle at all.
+    // thousand corners), a large face cut by the exact rule before its next
+    // ear, and cut_faces returns no triangle at all.
     const std::atomic<bool>* stop = nullptr;
 };
 

@@ -11,13 +11,13 @@ constexpr int whole_cut_least_corners = 18;
 
 }  // namespace
 
-int cut_face(Vector* poly, int* corner, int n, bool fan, std::vector<int>* tri)
+int cut_face(Vector* poly, int* corner, int n, bool fan, std::vector<int>* tri, const std::atomic<bool>* stop)
 {
     if (n < 3)
         return 0;
     int polysize = n;
     if (n >= whole_cut_least_corners) {
-        polysize = cut_whole_polygon(poly, corner, n, tri);
+        polysize = cut_whole_polygon(poly, corner, n, tri, stop);
     } else {
         int t[3];
         while (remove_triangle(poly, corner, &polysize, t))

@@ -2,6 +2,7 @@
 
 #include "geometry/vector.h"
 
+#include <atomic>
 #include <vector>
 
 // One face cut to the end, as the triangle stage cuts a polygon: the ears
@@ -15,4 +16,9 @@
 // face). Each triangle's three numbers are appended to *tri. Returns how many
 // corners were left over: 0 when the cut used them all up, else at least
 // four (the last three are always taken together).
-int cut_face(Vector* poly, int* corner, int n, bool fan, std::vector<int>* tri);
+//
+// With stop (not null), a face large enough for cut_whole_polygon ends its
+// cut before the next ear once *stop is true, as that function does; the
+// smaller faces take microseconds and are cut to the end.
+int cut_face(Vector* poly, int* corner, int n, bool fan, std::vector<int>* tri,
+             const std::atomic<bool>* stop = nullptr);

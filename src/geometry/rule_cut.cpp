@@ -18,12 +18,12 @@ bool finite_corners(const Vector* p, int n)
 }
 
 face_cut_result by_rules(Vector* poly, int n, bool fan, std::vector<int>* tri, rule_scratch* s,
-                         face_verdict verdict)
+                         face_verdict verdict, const std::atomic<bool>* stop = nullptr)
 {
     s->corner.resize(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
         s->corner[static_cast<std::size_t>(i)] = i;
-    const int left = cut_face(poly, s->corner.data(), n, fan, tri);
+    const int left = cut_face(poly, s->corner.data(), n, fan, tri, stop);
     return face_cut_result{left, verdict, false};
 }
 
@@ -52,10 +52,10 @@ bool face_rule_named(const char* name, face_rule* rule)
 }
 
 face_cut_result cut_face_by_rule(face_rule rule, Vector* poly, const Vector* judged, int n, bool fan,
-                                 std::vector<int>* tri, rule_scratch* s)
+                                 std::vector<int>* tri, rule_scratch* s, const std::atomic<bool>* stop)
 {
     if (rule == face_rule::exact || n < 3 || !finite_corners(poly, n) || (judged && !finite_corners(judged, n)))
-        return by_rules(poly, n, fan, tri, s, face_verdict::rules);
+        return by_rules(poly, n, fan, tri, s, face_verdict::rules, stop);
     if (!judged)
         judged = poly;
     if (rule != face_rule::valid)

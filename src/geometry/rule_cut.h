@@ -3,6 +3,7 @@
 #include "geometry/plane_projection.h"
 #include "geometry/vector.h"
 
+#include <atomic>
 #include <vector>
 
 // One face cut by the rule asked for: the rounding rules (face_cut.h), the
@@ -46,6 +47,8 @@ struct rule_scratch {
 // validity is judged and the robust cut made on judged[0, n) (the corners as
 // other readers take them: the same as poly where null). A face with a
 // corner that is not a finite number is cut by the rules whatever the rule.
-// With fan, the corners a cut leaves over are written as a fan.
+// With fan, the corners a cut leaves over are written as a fan. With stop
+// (not null), the rules' cut of a large face ends before its next ear once
+// *stop is true (face_cut.h); the caller then drops what was cut.
 face_cut_result cut_face_by_rule(face_rule rule, Vector* poly, const Vector* judged, int n, bool fan,
-                                 std::vector<int>* tri, rule_scratch* s);
+                                 std::vector<int>* tri, rule_scratch* s, const std::atomic<bool>* stop = nullptr);

@@ -27,6 +27,7 @@
 #include "geometry/whole_cut.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "geometry/corner_grid.h"
@@ -237,7 +238,7 @@ bool centroid_inside_kept(ring* r, const Vector* v, centroid_memory* m) {
 }
 
 template <class L>
-int cut_ring(Vector* poly, int* corner, int n, std::vector<int>* tri) {
+int cut_ring(Vector* poly, int* corner, int n, std::vector<int>* tri, const std::atomic<bool>* stop) {
     if (n < 3) return n;
     ring r;
     r.poly = poly;
@@ -257,6 +258,9 @@ int cut_ring(Vector* poly, int* corner, int n, std::vector<int>* tri) {
     tri->reserve(tri->size() + 3 * static_cast<std::size_t>(n - 2));
 
     while (r.size > 3) {
+        // One load an ear, beside the ear's scan of the ring: a caller's
+        // stop is seen within one ear's time, not the polygon's.
+        if (stop && stop->load(std::memory_order_relaxed)) break;
         bool cut = false;
         int a = r.head;
         for (int k = 0; k < r.size; k++, a = r.next[a]) {
@@ -317,11 +321,11 @@ int cut_ring(Vector* poly, int* corner, int n, std::vector<int>* tri) {
 }  // namespace
 }  // namespace geom
 
-int cut_whole_polygon(Vector* poly, int* corner, int n, std::vector<int>* tri) {
-    return geom::cut_ring<geom::lanes>(poly, corner, n, tri);
+int cut_whole_polygon(Vector* poly, int* corner, int n, std::vector<int>* tri, const std::atomic<bool>* stop) {
+    return geom::cut_ring<geom::lanes>(poly, corner, n, tri, stop);
 }
 
 int cut_whole_polygon_on(cut_lanes kind, Vector* poly, int* corner, int n, std::vector<int>* tri) {
-    if (kind == cut_lanes::portable) return geom::cut_ring<geom::lanes_portable>(poly, corner, n, tri);
-    return geom::cut_ring<geom::lanes>(poly, corner, n, tri);
+    if (kind == cut_lanes::portable) return geom::cut_ring<geom::lanes_portable>(poly, corner, n, tri, nullptr);
+    return geom::cut_ring<geom::lanes>(poly, corner, n, tri, nullptr);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 #include "geometry/triangulate.h"
@@ -16,7 +17,12 @@
 // appended to *tri. Returns the corners left over, as remove_triangle's
 // *polysize is left at its first 0: those corners are then poly[0, k) and
 // corner[0, k), in order (what lies beyond is unspecified).
-int cut_whole_polygon(Vector* poly, int* corner, int n, std::vector<int>* tri);
+//
+// When stop is not null and *stop turns true (set from another thread), the
+// cut ends before its next ear, returning the corners left as above: the
+// caller, who asked for the stop, sees *stop set and drops the triangles.
+int cut_whole_polygon(Vector* poly, int* corner, int n, std::vector<int>* tri,
+                      const std::atomic<bool>* stop = nullptr);
 
 // The same on the lanes given (the machine's two-lane form for the four-lane
 // kind, and where the lanes are not available): the tests hold each against

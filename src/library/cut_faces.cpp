@@ -21,7 +21,8 @@
 namespace {
 
 // A block of faces a thread cuts at a time: large enough that taking one
-// costs nothing beside the cutting, small enough to share the work out.
+// costs nothing beside the cutting, small enough to share the work out. A
+// stop is seen between blocks, and within a face cut by the exact rule.
 constexpr std::size_t block_corners = 1 << 14;
 
 struct mesh_job {
@@ -73,7 +74,13 @@ void cut_block(mesh_job* job, std::size_t k, block_scratch* s)
             judged = s->given.data();
         }
         tri->clear();
-        cut_face_by_rule(job->rule, s->poly.data(), judged, n, job->fan, tri, &s->rule);
+        cut_face_by_rule(job->rule, s->poly.data(), judged, n, job->fan, tri, &s->rule, job->stop);
+        // A large face's cut ends part way once the flag is set: that face,
+        // like every block left, is not given.
+        if (job->stop && job->stop->load(std::memory_order_relaxed)) {
+            job->stopped.store(true);
+            return;
+        }
         const int base = static_cast<int>(first);
         for (std::size_t t = 0; t + 2 < tri->size(); t += 3)
             out.push_back(zobrix::triangle{base + (*tri)[t], base + (*tri)[t + 1], base + (*tri)[t + 2]});

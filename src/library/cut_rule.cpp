@@ -27,6 +27,12 @@ bool cut_rule_named(const std::string& name, cut_rule* rule)
 
 std::vector<triangle> cut_polygon(std::span<const point> corners, std::span<const int> hole_starts, cut_rule rule)
 {
+    return cut_polygon(corners, hole_starts, rule, nullptr);
+}
+
+std::vector<triangle> cut_polygon(std::span<const point> corners, std::span<const int> hole_starts, cut_rule rule,
+                                  const std::atomic<bool>* stop)
+{
     if (const char* failure = arithmetic_check_failure())
         throw std::runtime_error(failure);
     const int n = static_cast<int>(corners.size());
@@ -54,7 +60,7 @@ std::vector<triangle> cut_polygon(std::span<const point> corners, std::span<cons
             // the outline to the exact rule.
             rule_scratch s;
             cut_face_by_rule(rule == cut_rule::valid && finite ? face_rule::valid : face_rule::exact, poly.data(),
-                             nullptr, outline, false, &tri, &s);
+                             nullptr, outline, false, &tri, &s, stop);
         } else {
             robust_cut(poly.data(), n, hole_starts.data(), static_cast<int>(hole_starts.size()),
                        rule == cut_rule::delaunay, false, &tri);
@@ -65,6 +71,9 @@ std::vector<triangle> cut_polygon(std::span<const point> corners, std::span<cons
     }
     leave_default_float_environment(&caller);
     std::vector<triangle> cut;
+    // A cut stopped part way: the caller who set the flag knows why.
+    if (stop && stop->load(std::memory_order_relaxed))
+        return cut;
     cut.reserve(tri.size() / 3);
     for (std::size_t i = 0; i + 2 < tri.size(); i += 3)
         cut.push_back(triangle{tri[i], tri[i + 1], tri[i + 2]});

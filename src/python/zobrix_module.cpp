@@ -157,6 +157,11 @@ zobrix::cut_rule rule_of(const std::string& name)
 // How often a long call looks for a signal Python has caught.
 constexpr std::chrono::milliseconds signal_look{5};
 
+// From this many corners cut_polygon runs watched: the exact rule's cut then
+// takes about a millisecond or more, beside some tens of microseconds to
+// start the watcher's thread.
+constexpr std::size_t watched_least_corners = 256;
+
 // Runs work, which takes a stop flag and touches nothing of Python's, on a
 // thread of its own, while the calling thread looks every few milliseconds
 // for a signal Python has caught (Ctrl-C): a handler that raises sets the
@@ -236,10 +241,14 @@ py::array_t<int> cut_polygon(const py::object& points, const py::object& holes, 
         }
     }
     std::vector<zobrix::triangle> cut;
-    {
+    // The exact rule's cut of a large polygon takes seconds: watched, so
+    // that Ctrl-C stops it part way. A small one is cut in less time than a
+    // watcher's thread takes to start, and a signal is seen as it returns.
+    if (corners.size() >= watched_least_corners) {
+        run_watched([&](const std::atomic<bool>* stop) { cut = zobrix::cut_polygon(corners, starts, rule, stop); });
+    } else {
         py::gil_scoped_release unlocked;
-        cut = starts.empty() && rule == zobrix::cut_rule::exact ? zobrix::cut_polygon(corners)
-                                                                : zobrix::cut_polygon(corners, starts, rule);
+        cut = zobrix::cut_polygon(corners, starts, rule);
     }
     return triangles_array(cut);
 }
@@ -408,7 +417,7 @@ PYBIND11_MODULE(zobrix, m)
     m.def("cut_polygon", &cut_polygon, py::arg("points"), py::arg("holes") = py::none(), py::arg("rule") = "exact",
           "The polygon cut into triangles, as an (m, 3) int32 array of corner numbers: into points, then each "
           "hole's corners in turn. rule: 'exact' (the default: as the zobrix command cuts, holes ignored), "
-          "'valid', 'robust' or 'delaunay'.");
+          "'valid', 'robust' or 'delaunay'. Ctrl-C stops it with KeyboardInterrupt.");
     m.def("cut_faces", &cut_faces, py::arg("vertices"), py::arg("face_sizes"), py::arg("corners"),
           py::arg("fan") = true, py::arg("rule") = "valid", py::arg("as_command") = false,
           "A mesh's faces cut by the rule ('valid' by default, 'exact', 'robust', 'delaunay'): vertices (n, 3) "

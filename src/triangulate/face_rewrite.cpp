@@ -21,6 +21,7 @@ struct face_context {
     const char* pending;  // where the bytes still to be copied as they are start
     rewrite_report* report;
     rewrite_scratch* s;
+    const std::atomic<bool>* stop;  // the caller's, or null
 };
 
 void add_problem(rewrite_report* r, unsigned long long line, std::string text)
@@ -158,7 +159,7 @@ void rewrite_face(face_context* c, const obj_statement* st, std::string_view tex
     if (s->judged.empty())
         s->seen.assign(s->poly.begin(), s->poly.end());
     const face_cut_result cut = cut_face_by_rule(c->rule, s->poly.data(), s->judged.empty() ? nullptr : s->judged.data(),
-                                                 n, !c->only_cut, &s->tri, &s->cut);
+                                                 n, !c->only_cut, &s->tri, &s->cut, c->stop);
     const int left = cut.left;
     rewrite_report* r = c->report;
     ++r->cut_faces;
@@ -187,10 +188,11 @@ rewrite_report empty_report()
 }
 
 void rewrite_chunk(const model_plan* plan, const text_chunk* chunk, const char* text, face_rule rule, bool only_cut,
-                   std::string* out, rewrite_report* report, rewrite_scratch* scratch)
+                   std::string* out, rewrite_report* report, rewrite_scratch* scratch, const std::atomic<bool>* stop)
 {
     *report = empty_report();
-    face_context c{plan, chunk->vertices_before, chunk->lines_before + 1, rule, only_cut, out, text, report, scratch};
+    face_context c{plan, chunk->vertices_before, chunk->lines_before + 1, rule, only_cut, out, text, report, scratch,
+                   stop};
     const char* p = text;
     const char* end = text + chunk->bytes;
     obj_statement st;

@@ -3,6 +3,7 @@
 #include "geometry/rule_cut.h"
 #include "triangulate/model_plan.h"
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -57,9 +58,12 @@ struct rewrite_scratch {
 
 // Rewrites the chunk's text [text, text + size) onto the end of *out. With
 // only_cut, the corners a cut leaves over are left out; else they are
-// written as a fan from the first of them.
+// written as a fan from the first of them. With stop (not null), a large
+// face's cut ends part way once *stop is true (rule_cut.h): the caller then
+// drops the chunk.
 void rewrite_chunk(const model_plan* plan, const text_chunk* chunk, const char* text, face_rule rule, bool only_cut,
-                   std::string* out, rewrite_report* report, rewrite_scratch* scratch);
+                   std::string* out, rewrite_report* report, rewrite_scratch* scratch,
+                   const std::atomic<bool>* stop = nullptr);
 
 // An empty report.
 rewrite_report empty_report();

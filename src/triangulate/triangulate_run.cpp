@@ -72,7 +72,7 @@ void rewrite_slot(rewrite_pool* pool, std::size_t k, rewrite_scratch* scratch)
     try {
         s.out.clear();
         rewrite_chunk(pool->plan, &pool->plan->chunks[k], s.text.data(), pool->rule, pool->only_cut, &s.out,
-                      &s.report, scratch);
+                      &s.report, scratch, pool->stop);
     } catch (...) {
         s.failure = std::current_exception();
     }
@@ -186,6 +186,9 @@ pass_failure rewrite_model(rewrite_pool* pool, model_source* src, output* out, r
             return pass_failure::changed;
         if (s.failure)
             std::rethrow_exception(s.failure);
+        // A face of the chunk may have been cut part way for the stop.
+        if (stop_asked(pool->stop))
+            return pass_failure::stopped;
         output_write_block(out, s.out.data(), s.out.size());
         add_report(total, &s.report);
         s.state = slot_state::free;

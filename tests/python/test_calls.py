@@ -95,8 +95,14 @@ INTERRUPTED = """
         ),
         ("", "zobrix.triangulate_obj('m.obj', rule='exact')"),
         ("", "zobrix.triangulate_obj(b'm.obj', 'other.obj', rule='exact', console=False)"),
+        # One polygon, one cut: the flag is seen between its ears.
+        (
+            "a = np.arange(100_000) * 2 * np.pi / 100_000; r = np.where(np.arange(100_000) % 2, 0.6, 1.0); "
+            "big = np.stack([r * np.cos(a), r * np.sin(a), 0 * a], axis=1)",
+            "zobrix.cut_polygon(big)",
+        ),
     ],
-    ids=["cut_faces", "triangulate_obj", "triangulate_obj to a new file"],
+    ids=["cut_faces", "triangulate_obj", "triangulate_obj to a new file", "cut_polygon"],
 )
 def test_ctrl_c_stops_a_long_call_before_any_file_is_put_in_place(tmp_path, setup, call):
     p = star()
