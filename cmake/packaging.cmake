@@ -85,6 +85,10 @@ if(TARGET zobrix_python)
     "python3 (>= ${Python_VERSION_MAJOR}.${Python_VERSION_MINOR}), python3 (<< ${Python_VERSION_MAJOR}.${python_next}), python3-numpy")
   set(CPACK_COMPONENT_PYTHON_DESCRIPTION "polygons cut into triangles, the same bits everywhere - Python 3
 The Python module zobrix: the functions of the ZOBRIX library, with numpy
-arrays, and the command's whole run.")
+arrays, and the command's whole run. With it, the Blender add-on
+Triangulate (ZOBRIX), which cuts a mesh as zobrix-triangulate cuts its
+OBJ export.")
+  # The add-on is of use with Debian's Blender, which finds it in its system add-ons.
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS blender)
 endif()
 include(CPack)

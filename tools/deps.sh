@@ -11,7 +11,7 @@ if [ "${1:-}" != build ]; then
     g++-riscv64-linux-gnu libc6-dev-riscv64-cross g++-powerpc64le-linux-gnu libc6-dev-ppc64el-cross
     qemu-user g++-mingw-w64-x86-64-posix wine wine64
     python3-pytest python3-mapbox-earcut chromium lintian dpkg-dev
-    openssh-server openssh-client parallel rsync assimp-utils)
+    openssh-server openssh-client parallel rsync assimp-utils blender xvfb xauth)
 fi
 missing=()
 for p in "${packages[@]}"; do

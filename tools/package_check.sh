@@ -143,7 +143,8 @@ expect_in zobrix /usr/bin/zobrix /usr/bin/zobrix-import /usr/bin/zobrix-view /us
 expect_in libzobrix1 '/usr/lib/.*/libzobrix\.so\.1' '/usr/lib/.*/libzobrix\.so\.1\.[0-9.]+'
 expect_in libzobrix-dev /usr/include/zobrix/zobrix.h '/usr/lib/.*/libzobrix\.a' '/usr/lib/.*/libzobrix\.so' \
   '/usr/lib/.*/pkgconfig/zobrix\.pc' '/usr/lib/.*/cmake/zobrix/zobrixConfig\.cmake'
-expect_in python3-zobrix '/usr/lib/python3/dist-packages/zobrix\.cpython-.*\.so'
+expect_in python3-zobrix '/usr/lib/python3/dist-packages/zobrix\.cpython-.*\.so' \
+  /usr/share/blender/scripts/addons/zobrix_triangulate/__init__.py
 # Each file in one package only.
 sort "$work"/*.files | grep -v '/$' | uniq -d > "$work/twice"
 [ ! -s "$work/twice" ] || { cat "$work/twice"; fail "files in two packages"; }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: installs what is missing, then the release build
-# with the arc cosine check's slices and the check of the documented recipe
+# (its tests include the Blender add-on's, in Debian's Blender) with the arc
+# cosine check's slices and the check of the documented recipe
 # across machines (tools/ssh_recipe_check.sh), the sanitizer build of the
 # command and the whole suite, a ThreadSanitizer build and the threaded
 # tests, the geometry built with fused multiply-adds and with fast-math
