@@ -422,6 +422,109 @@ TEST(Library, AFlagSetDuringOneLargeExactCutStopsItPartWay)
     EXPECT_TRUE(same(zobrix::cut_faces(q, q_sizes, q_corners, o), faces));
 }
 
+// A star whose corners lie at random distances from its middle: every ear
+// is searched among many bending corners, so the robust cut of a large one
+// takes seconds.
+std::vector<zobrix::point> random_star(int n, std::uint64_t seed)
+{
+    Rng rng(seed);
+    std::vector<zobrix::point> p;
+    for (int i = 0; i < n; ++i) {
+        const double a = 6.283185307179586 * i / n, r = rng.uniform(0.5, 1.5);
+        p.push_back({static_cast<float>(r * std::cos(a)), static_cast<float>(r * std::sin(a)), 0.0f});
+    }
+    return p;
+}
+
+// The robust cut and the Delaunay cut, reached from each call (the valid rule
+// sends a face of more than a few corners to the robust cut), stop within
+// an ear's time of the flag, giving nothing.
+TEST(Library, AFlagSetDuringOneLargeRobustCutStopsItPartWay)
+{
+    const std::vector<zobrix::point> p = random_star(200000, geomtest::test_seed(23));
+    const std::vector<int> sizes{static_cast<int>(p.size())};
+    const std::vector<int> corners = face_of_all(p.size());
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/m.obj", model_of(p));
+    write_file(dir + "/m_tri.obj", "earlier\n");
+    enum class call { cut_polygon, cut_faces, triangulate_obj };
+    const struct {
+        call how;
+        zobrix::cut_rule rule;
+    } rows[] = {
+        {call::cut_polygon, zobrix::cut_rule::robust},      {call::cut_polygon, zobrix::cut_rule::delaunay},
+        {call::cut_polygon, zobrix::cut_rule::valid},       {call::cut_faces, zobrix::cut_rule::robust},
+        {call::cut_faces, zobrix::cut_rule::delaunay},      {call::cut_faces, zobrix::cut_rule::valid},
+        {call::triangulate_obj, zobrix::cut_rule::robust},  {call::triangulate_obj, zobrix::cut_rule::delaunay},
+        {call::triangulate_obj, zobrix::cut_rule::valid},
+    };
+    auto run = [&](call how, zobrix::cut_rule rule, const std::atomic<bool>* stop) {
+        if (how == call::cut_polygon)
+            return static_cast<int>(zobrix::cut_polygon(p, {}, rule, stop).size());
+        if (how == call::cut_faces) {
+            zobrix::cut_options o;
+            o.rule = rule;
+            o.stop = stop;
+            return static_cast<int>(zobrix::cut_faces(p, sizes, corners, o).size());
+        }
+        const int status = zobrix::triangulate_obj(dir + "/m.obj", "", nullptr, false, rule, stop);
+        return status == 1 && read_file(dir + "/m_tri.obj") == "earlier\n" ? 0 : -1;
+    };
+    for (const auto& row : rows) {
+        const int n = static_cast<int>(&row - rows);
+        std::atomic<bool> stop{false};
+        std::thread setter([&stop] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            stop.store(true);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        const int got = run(row.how, row.rule, &stop);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        setter.join();
+        EXPECT_EQ(got, 0) << "row " << n << ": nothing given, nothing replaced";
+        // Cut to the end it takes seconds; stopped, an ear's time after the
+        // flag, with room for a loaded machine.
+        EXPECT_LT(seconds, 1.5) << "row " << n;
+    }
+    std::set<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        left.insert(e.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"m.obj", "m_tri.obj"}));
+
+    // A flag never set cuts as no flag does, bit for bit, the Delaunay flips
+    // included: a smaller star, with a hole for the polygon's own path.
+    const std::vector<zobrix::point> q = random_star(3000, geomtest::test_seed(24));
+    const std::vector<int> q_sizes{static_cast<int>(q.size())};
+    const std::vector<int> q_corners = face_of_all(q.size());
+    std::vector<zobrix::point> holed = q;
+    for (int i = 0; i < 40; ++i) {
+        const double a = -6.283185307179586 * i / 40;
+        holed.push_back({static_cast<float>(0.25 * std::cos(a)), static_cast<float>(0.25 * std::sin(a)), 0.0f});
+    }
+    const std::vector<int> hole{static_cast<int>(q.size())};
+    std::atomic<bool> never{false};
+    auto same = [](const std::vector<zobrix::triangle>& a, const std::vector<zobrix::triangle>& b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
+                   return x.a == y.a && x.b == y.b && x.c == y.c;
+               });
+    };
+    for (zobrix::cut_rule rule : {zobrix::cut_rule::robust, zobrix::cut_rule::delaunay, zobrix::cut_rule::valid}) {
+        const int r = static_cast<int>(rule);
+        const std::vector<zobrix::triangle> alone = zobrix::cut_polygon(q, {}, rule);
+        EXPECT_EQ(alone.size(), q.size() - 2) << r;
+        EXPECT_TRUE(same(zobrix::cut_polygon(q, {}, rule, &never), alone)) << r;
+        const std::vector<zobrix::triangle> with_hole = zobrix::cut_polygon(holed, hole, rule);
+        EXPECT_EQ(with_hole.size(), holed.size()) << r;
+        EXPECT_TRUE(same(zobrix::cut_polygon(holed, hole, rule, &never), with_hole)) << r;
+        zobrix::cut_options o;
+        o.rule = rule;
+        const std::vector<zobrix::triangle> faces = zobrix::cut_faces(q, q_sizes, q_corners, o);
+        EXPECT_TRUE(same(faces, alone)) << r;
+        o.stop = &never;
+        EXPECT_TRUE(same(zobrix::cut_faces(q, q_sizes, q_corners, o), faces)) << r;
+    }
+}
+
 // Corners close to a plane and a line, where which way a sum rounds decides
 // what is cut, and the same far below one: rounded upward, or with
 // subnormals flushed, the arithmetic would cut otherwise.

@@ -63,7 +63,8 @@ void set_twin(half_edges* h, int e, int t)
 
 }  // namespace
 
-void flip_to_delaunay(const plane_point* pts, std::vector<int>* tri, std::size_t first)
+void flip_to_delaunay(const plane_point* pts, std::vector<int>* tri, std::size_t first,
+                      const std::atomic<bool>* stop)
 {
     const int edges = static_cast<int>(tri->size() - first);
     if (edges < 6)
@@ -77,7 +78,15 @@ void flip_to_delaunay(const plane_point* pts, std::vector<int>* tri, std::size_t
     const long long corners = edges / 3 + 2;
     long long guard = corners * (corners - 1) / 2 + 64;
     auto p = [pts](int c) { return pts[c]; };
+    // Edges looked at until the stop is next read.
+    constexpr int edges_between_stops = 4096;
+    int until_stop = edges_between_stops;
     while (!stack.empty() && guard > 0) {
+        if (--until_stop == 0) {
+            if (stop && stop->load(std::memory_order_relaxed))
+                return;
+            until_stop = edges_between_stops;
+        }
         const int e = stack.back();
         stack.pop_back();
         const int f = h.twin[static_cast<std::size_t>(e)];

@@ -2,6 +2,7 @@
 
 #include "geometry/plane_projection.h"
 
+#include <atomic>
 #include <cstddef>
 #include <vector>
 
@@ -16,7 +17,11 @@
 namespace geom {
 
 // The triangles (*tri)[3 * k ...] from the entry `first` on, corner numbers
-// into pts, each counter-clockwise in the plane.
-void flip_to_delaunay(const plane_point* pts, std::vector<int>* tri, std::size_t first);
+// into pts, each counter-clockwise in the plane. With stop (not null), the
+// flips end part way once *stop is true, the triangulation valid but not
+// yet Delaunay; the flag is read once every few thousand edges, the flips
+// being a small part of the cut's time.
+void flip_to_delaunay(const plane_point* pts, std::vector<int>* tri, std::size_t first,
+                      const std::atomic<bool>* stop = nullptr);
 
 }  // namespace geom

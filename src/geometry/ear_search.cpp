@@ -253,7 +253,7 @@ bool later(const small_ear& x, const small_ear& y)
 
 }  // namespace
 
-int cut_queued_ears(ear_ring* r, int start, std::vector<int>* tri)
+int cut_queued_ears(ear_ring* r, int start, std::vector<int>* tri, const std::atomic<bool>* stop)
 {
     index_ring(r, start, true);
     std::vector<char> queued(r->node.size(), 0);
@@ -271,6 +271,8 @@ int cut_queued_ears(ear_ring* r, int start, std::vector<int>* tri)
     std::vector<char> passed(r->node.size(), 0);
     int still = start;
     for (std::size_t head = 0; head < queue.size() && left >= 3; ++head) {
+        if (stop_asked(stop))
+            break;
         const int b = queue[head];
         if (passed[static_cast<std::size_t>(b)]) {
             passed[static_cast<std::size_t>(b)] = 0;
@@ -296,7 +298,7 @@ int cut_queued_ears(ear_ring* r, int start, std::vector<int>* tri)
     return still;
 }
 
-int cut_small_ears(ear_ring* r, int start, std::vector<int>* tri)
+int cut_small_ears(ear_ring* r, int start, std::vector<int>* tri, const std::atomic<bool>* stop)
 {
     index_ring(r, start, true);
     std::vector<unsigned> version(r->node.size(), 0);
@@ -313,6 +315,8 @@ int cut_small_ears(ear_ring* r, int start, std::vector<int>* tri)
     std::make_heap(heap.begin(), heap.end(), later);
     int still = start;
     while (!heap.empty() && left >= 3) {
+        if (stop_asked(stop))
+            break;
         std::pop_heap(heap.begin(), heap.end(), later);
         const small_ear e = heap.back();
         heap.pop_back();
@@ -337,7 +341,7 @@ int cut_small_ears(ear_ring* r, int start, std::vector<int>* tri)
     return still;
 }
 
-ring_cut cut_ring(ear_ring* r, int start, bool fan, std::vector<int>* tri)
+ring_cut cut_ring(ear_ring* r, int start, bool fan, std::vector<int>* tri, const std::atomic<bool>* stop)
 {
     ring_cut done{0, true};
     std::vector<int> rings{start};
@@ -349,17 +353,21 @@ ring_cut cut_ring(ear_ring* r, int start, bool fan, std::vector<int>* tri)
         first = false;
         int pass = 0;
         ear_test test = ear_test::strict;
-        int stop = ear;
+        int round_end = ear;
         while (at(r, ear).prev != at(r, ear).next) {
+            if (stop_asked(stop)) {
+                done.whole = false;
+                return done;
+            }
             const int a = at(r, ear).prev, c = at(r, ear).next;
             if (is_ear(r, ear, test)) {
                 emit(r, a, ear, c, tri);
                 ring_unlink(r, ear);
-                ear = stop = at(r, c).next;
+                ear = round_end = at(r, c).next;
                 continue;
             }
             ear = c;
-            if (ear != stop)
+            if (ear != round_end)
                 continue;
             // A whole round without an ear.
             done.whole = false;
@@ -391,7 +399,7 @@ ring_cut cut_ring(ear_ring* r, int start, bool fan, std::vector<int>* tri)
                 break;
             }
             ++pass;
-            stop = ear;
+            round_end = ear;
         }
     }
     return done;

@@ -2,6 +2,7 @@
 
 #include "geometry/ear_ring.h"
 
+#include <atomic>
 #include <vector>
 
 // Ear clipping over a ring in its plane, every question asked exactly: a
@@ -24,20 +25,31 @@ struct ring_cut {
 // Cuts the ring of `start`, appending each triangle's three corner numbers
 // to *tri; with fan, a ring left over is written as a fan from its first
 // node, so that no corner it still holds is lost.
-ring_cut cut_ring(ear_ring* r, int start, bool fan, std::vector<int>* tri);
+//
+// Each of the three takes an optional stop: once *stop is true, it ends
+// before its next ear and returns what it has (cut_ring with whole false);
+// the caller drops the part cut. One relaxed load an ear costs nothing
+// beside the ear's search, and a stop is seen within one ear's time.
+ring_cut cut_ring(ear_ring* r, int start, bool fan, std::vector<int>* tri, const std::atomic<bool>* stop = nullptr);
 
 // Ears taken in the ring's order, each corner asked once and again only
 // when a neighbour of it is cut, so that a long ring whose ears lie far
 // apart (a spiral) is not searched round again for each. Returns a node still in
 // the ring, for cut_ring to finish it (what is left when no corner asked
 // is an ear, if any).
-int cut_queued_ears(ear_ring* r, int start, std::vector<int>* tri);
+int cut_queued_ears(ear_ring* r, int start, std::vector<int>* tri, const std::atomic<bool>* stop = nullptr);
 
 // Ears taken smallest circle first, as long as there are any, for a cut
 // near the Delaunay triangulation (fewer flips to make it one): each
 // corner's circle through its neighbours is known while it turns left, and
 // an ear whose triangle holds a corner waits for a neighbour to change.
 // Returns a node still in the ring, for cut_ring to finish it.
-int cut_small_ears(ear_ring* r, int start, std::vector<int>* tri);
+int cut_small_ears(ear_ring* r, int start, std::vector<int>* tri, const std::atomic<bool>* stop = nullptr);
+
+// Whether a caller's stop (null: none) is set.
+inline bool stop_asked(const std::atomic<bool>* stop)
+{
+    return stop && stop->load(std::memory_order_relaxed);
+}
 
 }  // namespace geom

@@ -27,18 +27,19 @@ int link_ring(geom::ear_ring* r, const geom::plane_point* pts, int first, int en
 }  // namespace
 
 robust_outcome robust_cut(const Vector* pts, int n, const int* hole_start, int holes, bool delaunay, bool fan,
-                          std::vector<int>* tri)
+                          std::vector<int>* tri, const std::atomic<bool>* stop)
 {
     const int outline = holes > 0 ? hole_start[0] : n;
     if (outline < 3)
         return robust_outcome{n, false};
     std::vector<geom::plane_point> plane(static_cast<std::size_t>(n));
     geom::project_ring(pts, outline, n, plane.data());
-    return robust_cut_in_plane(plane.data(), n, hole_start, holes, delaunay, fan, tri);
+    return robust_cut_in_plane(plane.data(), n, hole_start, holes, delaunay, fan, tri, stop);
 }
 
 robust_outcome robust_cut_in_plane(geom::plane_point* plane_points, int n, const int* hole_start, int holes,
-                                   bool delaunay, bool fan, std::vector<int>* tri)
+                                   bool delaunay, bool fan, std::vector<int>* tri,
+                                   const std::atomic<bool>* stop)
 {
     robust_outcome out{0, true};
     const int outline = holes > 0 ? hole_start[0] : n;
@@ -82,11 +83,15 @@ robust_outcome robust_cut_in_plane(geom::plane_point* plane_points, int n, const
         out.whole = false;
     }
     const std::size_t first_triangle = tri->size();
-    const int rest = delaunay ? geom::cut_small_ears(&r, start, tri) : geom::cut_queued_ears(&r, start, tri);
-    const geom::ring_cut cut = geom::cut_ring(&r, rest, fan, tri);
+    const int rest =
+        delaunay ? geom::cut_small_ears(&r, start, tri, stop) : geom::cut_queued_ears(&r, start, tri, stop);
+    // Stopped within the ears: the ring is not finished, nor flipped.
+    if (geom::stop_asked(stop))
+        return robust_outcome{out.left, false};
+    const geom::ring_cut cut = geom::cut_ring(&r, rest, fan, tri, stop);
     out.left += cut.dropped;
     out.whole = out.whole && cut.whole;
-    if (delaunay && out.whole)
-        geom::flip_to_delaunay(plane.data(), tri, first_triangle);
+    if (delaunay && out.whole && !geom::stop_asked(stop))
+        geom::flip_to_delaunay(plane.data(), tri, first_triangle, stop);
     return out;
 }

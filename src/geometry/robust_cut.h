@@ -3,6 +3,7 @@
 #include "geometry/plane_projection.h"
 #include "geometry/vector.h"
 
+#include <atomic>
 #include <vector>
 
 // The robust cut of a polygon in space with holes: in the plane onto which
@@ -23,11 +24,15 @@ struct robust_outcome {
 // hole_start[k] (increasing, within n) to the next start or n. Every
 // coordinate must be finite. Each triangle's three corner numbers (into
 // pts) are appended to *tri, turning as the outline does. With fan, what a
-// ring that is not simple leaves over is written as a fan.
+// ring that is not simple leaves over is written as a fan. With stop (not
+// null), the cut ends before its next ear (or within a few thousand of the
+// Delaunay flips) once *stop is true, with whole false and the triangles
+// appended so far a part of the cut: the caller drops them.
 robust_outcome robust_cut(const Vector* pts, int n, const int* hole_start, int holes, bool delaunay, bool fan,
-                          std::vector<int>* tri);
+                          std::vector<int>* tri, const std::atomic<bool>* stop = nullptr);
 
 // The same on a polygon already in its plane (plane_projection.h), which is
 // mirrored in place where its outline turns clockwise.
 robust_outcome robust_cut_in_plane(geom::plane_point* plane, int n, const int* hole_start, int holes,
-                                   bool delaunay, bool fan, std::vector<int>* tri);
+                                   bool delaunay, bool fan, std::vector<int>* tri,
+                                   const std::atomic<bool>* stop = nullptr);

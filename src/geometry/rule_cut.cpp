@@ -28,9 +28,9 @@ face_cut_result by_rules(Vector* poly, int n, bool fan, std::vector<int>* tri, r
 }
 
 face_cut_result by_robust(const Vector* pts, int n, bool delaunay, bool fan, std::vector<int>* tri,
-                          face_verdict verdict)
+                          face_verdict verdict, const std::atomic<bool>* stop)
 {
-    const robust_outcome r = robust_cut(pts, n, nullptr, 0, delaunay, fan, tri);
+    const robust_outcome r = robust_cut(pts, n, nullptr, 0, delaunay, fan, tri, stop);
     return face_cut_result{r.left, verdict, r.whole};
 }
 
@@ -59,9 +59,9 @@ face_cut_result cut_face_by_rule(face_rule rule, Vector* poly, const Vector* jud
     if (!judged)
         judged = poly;
     if (rule != face_rule::valid)
-        return by_robust(judged, n, rule == face_rule::delaunay, fan, tri, face_verdict::robust);
+        return by_robust(judged, n, rule == face_rule::delaunay, fan, tri, face_verdict::robust, stop);
     if (n > valid_rules_most_corners)
-        return by_robust(judged, n, false, fan, tri, face_verdict::too_large);
+        return by_robust(judged, n, false, fan, tri, face_verdict::too_large, stop);
 
     // The face in its plane before the rules edit poly, which may be
     // judged; project_ring's plane, asked about its area only where the

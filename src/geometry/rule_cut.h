@@ -48,7 +48,8 @@ struct rule_scratch {
 // other readers take them: the same as poly where null). A face with a
 // corner that is not a finite number is cut by the rules whatever the rule.
 // With fan, the corners a cut leaves over are written as a fan. With stop
-// (not null), the rules' cut of a large face ends before its next ear once
-// *stop is true (face_cut.h); the caller then drops what was cut.
+// (not null), the cut of a large face, by the rules or robust, ends before
+// its next ear once *stop is true (face_cut.h, robust_cut.h); the caller
+// then drops what was cut.
 face_cut_result cut_face_by_rule(face_rule rule, Vector* poly, const Vector* judged, int n, bool fan,
                                  std::vector<int>* tri, rule_scratch* s, const std::atomic<bool>* stop = nullptr);

@@ -63,7 +63,7 @@ std::vector<triangle> cut_polygon(std::span<const point> corners, std::span<cons
                              nullptr, outline, false, &tri, &s, stop);
         } else {
             robust_cut(poly.data(), n, hole_starts.data(), static_cast<int>(hole_starts.size()),
-                       rule == cut_rule::delaunay, false, &tri);
+                       rule == cut_rule::delaunay, false, &tri, stop);
         }
     } catch (...) {
         leave_default_float_environment(&caller);
