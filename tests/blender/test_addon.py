@@ -157,6 +157,14 @@ def test_what_the_faces_carry_is_kept():
                 assert flags == old_edges[key], (ob.name, key, flags, old_edges[key])
             else:
                 assert flags == (False, False, 0.0, 0.0), (ob.name, key, "new inner edge", flags)
+        # Every corner's edge joins its vertex to the next corner's, and the
+        # mesh is one Blender itself finds nothing to mend in.
+        for poly in me.polygons:
+            loops = [me.loops[i] for i in poly.loop_indices]
+            for k, loop in enumerate(loops):
+                pair = {loop.vertex_index, loops[(k + 1) % len(loops)].vertex_index}
+                assert set(me.edges[loop.edge_index].vertices) == pair, (ob.name, poly.index, k, "corner's edge")
+        assert not me.validate(), (ob.name, "the mesh needed mending")
 
 
 def test_a_face_whose_triangle_exists_stays_whole():
