@@ -162,25 +162,25 @@ int temp_files_remove_left(const std::string& target)
     const std::uint64_t self = ::GetCurrentProcessId();
     int removed = 0;
     try {
-    do {
-        std::uint64_t process = 0;
-        if (!temp_name_process(found.cFileName, stem, &process) || process == self || process > 0xffffffffu)
-            continue;
-        // Gone only when the system knows no such process: one it will not
-        // open for this user, or one still running, may be writing.
-        HANDLE p = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(process));
-        if (p) {
-            DWORD code = 0;
-            const bool running = !::GetExitCodeProcess(p, &code) || code == STILL_ACTIVE;
-            ::CloseHandle(p);
-            if (running)
+        do {
+            std::uint64_t process = 0;
+            if (!temp_name_process(found.cFileName, stem, &process) || process == self || process > 0xffffffffu)
                 continue;
-        } else if (::GetLastError() != ERROR_INVALID_PARAMETER) {
-            continue;
-        }
-        if (::DeleteFileA((folder + found.cFileName).c_str()))
-            ++removed;
-    } while (::FindNextFileA(find, &found));
+            // Gone only when the system knows no such process: one it will not
+            // open for this user, or one still running, may be writing.
+            HANDLE p = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(process));
+            if (p) {
+                DWORD code = 0;
+                const bool running = !::GetExitCodeProcess(p, &code) || code == STILL_ACTIVE;
+                ::CloseHandle(p);
+                if (running)
+                    continue;
+            } else if (::GetLastError() != ERROR_INVALID_PARAMETER) {
+                continue;
+            }
+            if (::DeleteFileA((folder + found.cFileName).c_str()))
+                ++removed;
+        } while (::FindNextFileA(find, &found));
     } catch (...) {
         ::FindClose(find);
         throw;
