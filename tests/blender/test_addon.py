@@ -9,7 +9,6 @@ import importlib
 import os
 import subprocess
 import sys
-import traceback
 
 import addon_utils
 import bmesh
@@ -18,6 +17,7 @@ import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import fixture  # noqa: E402
+from runner import run_tests  # noqa: E402
 from obj_faces import read_faces  # noqa: E402
 
 args = sys.argv[sys.argv.index("--") + 1:]
@@ -256,14 +256,7 @@ def main():
     if not MISSING:
         import zobrix
         assert os.path.dirname(zobrix.__file__) == os.environ.get("ZOBRIX_MODULE_DIR"), zobrix.__file__
-    failed = []
-    for test in tests:
-        try:
-            test()
-            print("ok   %s" % test.__name__)
-        except Exception:
-            failed.append(test.__name__)
-            print("FAIL %s\n%s" % (test.__name__, traceback.format_exc()))
+    failed = run_tests(tests)
     if failed:
         raise SystemExit("failed: " + ", ".join(failed))
 

@@ -12,6 +12,7 @@ import bpy
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import fixture  # noqa: E402
+from runner import run_tests  # noqa: E402
 from obj_faces import read_faces  # noqa: E402
 
 COMMAND, ADDONS, TMP = sys.argv[sys.argv.index("--") + 1:][:3]
@@ -100,13 +101,7 @@ def main():
     failed = []
     try:
         addon_utils.enable("zobrix_triangulate", default_set=True, handle_error=None)
-        for test in (test_object_mode_undo_redo_and_the_redo_panel, test_edit_mode_undo):
-            try:
-                test()
-                print("ok   %s" % test.__name__)
-            except Exception:
-                failed.append(test.__name__)
-                print("FAIL %s\n%s" % (test.__name__, traceback.format_exc()))
+        failed += run_tests((test_object_mode_undo_redo_and_the_redo_panel, test_edit_mode_undo))
     except Exception:
         failed.append("setting up")
         traceback.print_exc()
