@@ -58,6 +58,22 @@ bool entry_vertex(std::string_view entry, long long vertices_so_far, long long* 
     return *index >= 0;
 }
 
+entry_field entry_attribute(std::string_view entry, int field, long long so_far, long long* index)
+{
+    std::size_t start = 0;
+    for (int k = 0; k < field; ++k) {
+        start = entry.find('/', start);
+        if (start == std::string_view::npos)
+            return entry_field::none;
+        ++start;
+    }
+    std::string_view number = entry.substr(start, entry.find('/', start) - start);
+    if (number.empty())
+        return entry_field::none;
+    // The same number syntax as a vertex's.
+    return entry_vertex(number, so_far, index) ? entry_field::named : entry_field::wrong;
+}
+
 bool vertex_words(std::string_view rest, std::string_view xyz[3], float value[3], std::string_view* which)
 {
     std::size_t at = 0;

@@ -30,6 +30,15 @@ std::string_view before_backslash(std::string_view line);
 // INT_MAX, or one counting back past the first vertex.
 bool entry_vertex(std::string_view entry, long long vertices_so_far, long long* index);
 
+// What a face entry says of its texture coordinate (field 1, "v/vt") or
+// its normal (field 2, "v//vn", "v/vt/vn").
+enum class entry_field { none, named, wrong };
+// The field's index from 0, counted as entry_vertex counts, given how many
+// of its kind came before the face: none when the entry has no such field
+// or it is empty; wrong when it names none (no number, 0, or counting back
+// past the first). A number past those read so far is kept as it is.
+entry_field entry_attribute(std::string_view entry, int field, long long so_far, long long* index);
+
 // The x, y and z of a vertex statement's words after "v": each word must be
 // read whole by the "%f" conversion, so that it reads back as the very same
 // float wherever it is read; their values go to value[0, 3). False when the

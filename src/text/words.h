@@ -10,6 +10,18 @@ inline bool is_blank_space(char c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+// The text without the blank space around it.
+inline std::string_view trimmed(std::string_view s)
+{
+    std::size_t b = 0;
+    std::size_t e = s.size();
+    while (b < e && is_blank_space(s[b]))
+        ++b;
+    while (e > b && is_blank_space(s[e - 1]))
+        --e;
+    return s.substr(b, e - b);
+}
+
 // The word (run of characters other than white space) that starts at or after
 // index from, white space before it skipped; empty when there is none. *after
 // receives the index just past the word.

@@ -22,6 +22,8 @@ struct face_context {
     rewrite_report* report;
     rewrite_scratch* s;
     const std::atomic<bool>* stop;  // the caller's, or null
+    mesh_piece* mesh;               // null: text
+    unsigned long long uvs_so_far, normals_so_far;
 };
 
 void add_problem(rewrite_report* r, unsigned long long line, std::string text)
@@ -31,25 +33,38 @@ void add_problem(rewrite_report* r, unsigned long long line, std::string text)
         r->problems.push_back(face_problem{line, std::move(text)});
 }
 
+const Vector& text_position(const model_plan* plan, std::size_t i)
+{
+    return vertex_at(plan->text_point.count > 0 ? &plan->text_point : &plan->point, i);
+}
+
 // Why no face can be cut from these entries, or empty when every entry
-// names a vertex that was read; the corners' points then fill s->poly.
+// names a vertex that was read; the corners' points then fill s->poly, and
+// their vertices s->vertex. A mesh takes only vertices that are finite
+// numbers: its readers refuse any other.
 std::string check_entries(face_context* c)
 {
     const model_plan* plan = c->plan;
     const long long vertices = static_cast<long long>(plan->point.count);
     c->s->poly.clear();
     c->s->judged.clear();
+    c->s->vertex.clear();
     const bool texts = plan->text_point.count > 0;
     for (std::string_view entry : c->s->entries) {
         long long index = 0;
         if (!entry_vertex(entry, static_cast<long long>(c->vertices_so_far), &index))
-            return "face entry '" + shown_word(entry) + "' names no vertex; copied as it was.";
+            return "face entry '" + shown_word(entry) + "' names no vertex";
         if (index >= vertices)
             return "face names vertex " + std::string(decimal(index + 1).text) + ", but the file has " +
-                   decimal(vertices).text + "; copied as it was.";
+                   decimal(vertices).text;
         if (vertex_is_bad(plan, static_cast<unsigned long long>(index)))
-            return "face uses vertex " + std::string(decimal(index + 1).text) +
-                   ", which could not be read; copied as it was.";
+            return "face uses vertex " + std::string(decimal(index + 1).text) + ", which could not be read";
+        if (c->mesh) {
+            const Vector& p = text_position(plan, static_cast<std::size_t>(index));
+            if (!geom::is_finite(p.x) || !geom::is_finite(p.y) || !geom::is_finite(p.z))
+                return "face uses vertex " + std::string(decimal(index + 1).text) + ", which is not a finite number";
+            c->s->vertex.push_back(static_cast<std::uint32_t>(index));
+        }
         c->s->poly.push_back(vertex_at(&plan->point, static_cast<std::size_t>(index)));
         if (texts)
             c->s->judged.push_back(vertex_at(&plan->text_point, static_cast<std::size_t>(index)));
@@ -135,8 +150,90 @@ void write_triangles(face_context* c, const obj_statement* st, std::string_view 
     }
 }
 
+void count_first(unsigned long long* count, unsigned long long* first, unsigned long long line)
+{
+    if ((*count)++ == 0)
+        *first = line;
+}
+
+bool usable(const Vector& a, int field)
+{
+    if (field == 1)
+        return geom::is_finite(a.x) && geom::is_finite(a.y);
+    return geom::is_finite(a.x) && geom::is_finite(a.y) && geom::is_finite(a.z) &&
+           !(a.x == 0 && a.y == 0 && a.z == 0);
+}
+
+// The texture coordinate (field 1) or normal (field 2) of every corner,
+// into *to; all no_attribute when not every corner has one it can use (the
+// face counted as written without when some have). Why the face cannot be
+// used, when an entry names one the file does not have; else empty.
+std::string face_attribute(face_context* c, int field, std::vector<std::uint32_t>* to)
+{
+    const vertex_table* table = field == 1 ? &c->plan->uv : &c->plan->normal;
+    const char* what = field == 1 ? "texture coordinate" : "normal";
+    const long long so_far = static_cast<long long>(field == 1 ? c->uvs_so_far : c->normals_so_far);
+    to->clear();
+    bool all = true;
+    bool any = false;
+    for (std::string_view entry : c->s->entries) {
+        long long index = 0;
+        const entry_field named = entry_attribute(entry, field, so_far, &index);
+        if (named == entry_field::wrong)
+            return "face entry '" + shown_word(entry) + "' names no " + what;
+        if (named == entry_field::none) {
+            all = false;
+            to->push_back(no_attribute);
+            continue;
+        }
+        if (static_cast<unsigned long long>(index) >= table->count)
+            return "face names " + std::string(what) + " " + decimal(index + 1).text + ", but the file has " +
+                   decimal(table->count).text;
+        any = true;
+        all = all && usable(vertex_at(table, static_cast<std::size_t>(index)), field);
+        to->push_back(static_cast<std::uint32_t>(index));
+    }
+    if (!all) {
+        if (any)
+            count_first(&c->report->without[field - 1], &c->report->first_without[field - 1], c->line);
+        to->assign(c->s->entries.size(), no_attribute);
+    }
+    return std::string();
+}
+
+// Whether every corner's vertex has a colour (the face counted as written
+// without when some have).
+bool face_coloured(face_context* c)
+{
+    const vertex_table* colour = &c->plan->colour;
+    if (colour->count == 0)
+        return false;
+    std::size_t with = 0;
+    for (std::uint32_t v : c->s->vertex) {
+        const Vector& k = vertex_at(colour, v);
+        with += geom::is_finite(k.x) && geom::is_finite(k.y) && geom::is_finite(k.z);
+    }
+    if (with > 0 && with < c->s->vertex.size())
+        count_first(&c->report->without[2], &c->report->first_without[2], c->line);
+    return with == c->s->vertex.size();
+}
+
+void add_mesh_triangles(face_context* c, bool coloured)
+{
+    const rewrite_scratch* s = c->s;
+    mesh_piece* m = c->mesh;
+    for (std::size_t t = 0; t + 2 < s->tri.size(); t += 3) {
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::size_t e = static_cast<std::size_t>(s->tri[t + k]);
+            m->corners.push_back(mesh_corner{s->vertex[e], s->uv[e], s->normal[e]});
+        }
+        m->coloured.push_back(coloured ? 1 : 0);
+    }
+}
+
 // A face statement: rewritten when it has four or more corners that all
-// name vertices read, else left to be copied with the lines around it.
+// name vertices read, else left to be copied with the lines around it. For
+// a mesh, every face of three or more such corners gives its triangles.
 void rewrite_face(face_context* c, const obj_statement* st, std::string_view text, std::size_t after_keyword)
 {
     rewrite_scratch* s = c->s;
@@ -149,28 +246,51 @@ void rewrite_face(face_context* c, const obj_statement* st, std::string_view tex
         s->entries.push_back(entry);
     }
     std::string why = check_entries(c);
-    const bool named = why.empty();
-    if (!named)
-        add_problem(c->report, c->line, std::move(why));
+    bool coloured = false;
+    if (why.empty() && c->mesh) {
+        why = face_attribute(c, 1, &s->uv);
+        if (why.empty())
+            why = face_attribute(c, 2, &s->normal);
+        coloured = why.empty() && face_coloured(c);
+    }
+    if (!why.empty()) {
+        add_problem(c->report, c->line, why + (c->mesh ? "; left out." : "; copied as it was."));
+        return;
+    }
     const int n = static_cast<int>(s->entries.size());
-    if (!named || n < 4 || s->entries.size() > static_cast<std::size_t>(n))
+    if (s->entries.size() > static_cast<std::size_t>(n))
+        return;
+    if (c->mesh && n < 3) {
+        count_first(&c->report->short_faces, &c->report->first_short, c->line);
+        return;
+    }
+    if (n < (c->mesh ? 3 : 4))
         return;
     s->tri.clear();
-    if (s->judged.empty())
-        s->seen.assign(s->poly.begin(), s->poly.end());
-    const face_cut_result cut = cut_face_by_rule(c->rule, s->poly.data(), s->judged.empty() ? nullptr : s->judged.data(),
-                                                 n, !c->only_cut, &s->tri, &s->cut, c->stop);
-    const int left = cut.left;
-    rewrite_report* r = c->report;
-    ++r->cut_faces;
-    tell_verdict(r, c->rule, &cut, c->line);
-    r->triangles += s->tri.size() / 3;
-    count_flat(c);
-    if (left > 0) {
-        ++r->leftover_faces;
-        r->leftover_corners += static_cast<unsigned long long>(left);
-        if (r->leftover_lines.size() < lines_shown)
-            r->leftover_lines.push_back(c->line);
+    if (n == 3) {
+        s->tri.assign({0, 1, 2});
+    } else {
+        if (s->judged.empty())
+            s->seen.assign(s->poly.begin(), s->poly.end());
+        const face_cut_result cut = cut_face_by_rule(c->rule, s->poly.data(),
+                                                     s->judged.empty() ? nullptr : s->judged.data(), n, !c->only_cut,
+                                                     &s->tri, &s->cut, c->stop);
+        const int left = cut.left;
+        rewrite_report* r = c->report;
+        ++r->cut_faces;
+        tell_verdict(r, c->rule, &cut, c->line);
+        r->triangles += s->tri.size() / 3;
+        count_flat(c);
+        if (left > 0) {
+            ++r->leftover_faces;
+            r->leftover_corners += static_cast<unsigned long long>(left);
+            if (r->leftover_lines.size() < lines_shown)
+                r->leftover_lines.push_back(c->line);
+        }
+    }
+    if (c->mesh) {
+        add_mesh_triangles(c, coloured);
+        return;
     }
     std::size_t keyword_start = after_keyword - 1;
     std::string_view indent = text.substr(0, keyword_start);
@@ -180,19 +300,44 @@ void rewrite_face(face_context* c, const obj_statement* st, std::string_view tex
     c->pending = st->end;
 }
 
+// What else a mesh takes from the text: the counts that entries count
+// back from, where a group, object or material starts, and the lines and
+// points it leaves out.
+void take_mesh_statement(face_context* c, std::string_view keyword, std::string_view rest)
+{
+    mesh_piece* m = c->mesh;
+    if (keyword == "vt") {
+        ++c->uvs_so_far;
+    } else if (keyword == "vn") {
+        ++c->normals_so_far;
+    } else if (keyword == "o" || keyword == "g" || keyword == "usemtl") {
+        m->switches.push_back(mesh_switch{m->coloured.size(),
+                                          keyword == "usemtl" ? mesh_switch_kind::material : mesh_switch_kind::node,
+                                          std::string(trimmed(rest))});
+    } else if (keyword == "l" || keyword == "p") {
+        count_first(&c->report->not_faces, &c->report->first_not_face, c->line);
+    }
+}
+
 }  // namespace
 
 rewrite_report empty_report()
 {
-    return rewrite_report{0, 0, 0, 0, {}, 0, {}, 0, 0, 0, 0, 0, 0, 0, 0};
+    return rewrite_report{0, 0, 0, 0, {}, 0, {}, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, {0, 0, 0}, {0, 0, 0}};
 }
 
 void rewrite_chunk(const model_plan* plan, const text_chunk* chunk, const char* text, face_rule rule, bool only_cut,
-                   std::string* out, rewrite_report* report, rewrite_scratch* scratch, const std::atomic<bool>* stop)
+                   std::string* out, rewrite_report* report, rewrite_scratch* scratch, const std::atomic<bool>* stop,
+                   mesh_piece* mesh)
 {
     *report = empty_report();
-    face_context c{plan, chunk->vertices_before, chunk->lines_before + 1, rule, only_cut, out, text, report, scratch,
-                   stop};
+    face_context c{plan,    chunk->vertices_before, chunk->lines_before + 1, rule, only_cut, out, text, report,
+                   scratch, stop, mesh, chunk->uvs_before, chunk->normals_before};
+    if (mesh) {
+        mesh->corners.clear();
+        mesh->coloured.clear();
+        mesh->switches.clear();
+    }
     const char* p = text;
     const char* end = text + chunk->bytes;
     obj_statement st;
@@ -205,9 +350,12 @@ void rewrite_chunk(const model_plan* plan, const text_chunk* chunk, const char* 
             rewrite_face(&c, &st, body, at);
         else if (keyword == "v")
             ++c.vertices_so_far;
+        else if (mesh)
+            take_mesh_statement(&c, keyword, body.substr(at));
         c.line += st.lines;
     }
-    out->append(c.pending, end);
+    if (!mesh)
+        out->append(c.pending, end);
 }
 
 void add_report(rewrite_report* total, const rewrite_report* later)
@@ -230,6 +378,17 @@ void add_report(rewrite_report* total, const rewrite_report* later)
     total->flat_triangles += later->flat_triangles;
     if (total->first_flat == 0)
         total->first_flat = later->first_flat;
+    if (total->short_faces == 0)
+        total->first_short = later->first_short;
+    total->short_faces += later->short_faces;
+    if (total->not_faces == 0)
+        total->first_not_face = later->first_not_face;
+    total->not_faces += later->not_faces;
+    for (int k = 0; k < 3; ++k) {
+        if (total->without[k] == 0)
+            total->first_without[k] = later->first_without[k];
+        total->without[k] += later->without[k];
+    }
     total->problem_count += later->problem_count;
     for (const face_problem& p : later->problems)
         if (total->problems.size() < lines_shown)

@@ -1,5 +1,6 @@
 #include "triangulate/model_plan.h"
 
+#include "text/float_text.h"
 #include "text/obj_statement.h"
 #include "text/words.h"
 #include "triangulate/obj_text.h"
@@ -28,6 +29,67 @@ void copy_table(vertex_table* to, const vertex_table* from)
     to->blocks.back().reserve(vertex_block);  // a copy holds only what it needs
 }
 
+// Up to n numbers of the words in rest, each read whole; the rest of
+// value[0, n) is NaN. How many words were read so.
+int numbers(std::string_view rest, float* value, int n)
+{
+    std::size_t at = 0;
+    int read = 0;
+    for (int k = 0; k < n; ++k)
+        value[k] = std::numeric_limits<float>::quiet_NaN();
+    for (; read < n; ++read) {
+        std::string_view w = word_at(rest, at, &at);
+        if (w.empty() || read_float(w.data(), w.data() + w.size(), &value[read]) != w.size()) {
+            value[read] = std::numeric_limits<float>::quiet_NaN();
+            break;
+        }
+    }
+    return read;
+}
+
+// A vertex line's colour: its fourth to sixth numbers, as the readers that
+// take colours read them. The vertex itself was pushed already.
+void take_colour(model_plan* plan, std::string_view rest)
+{
+    float f[6];
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const bool has = numbers(rest, f, 6) == 6;
+    if (!has && plan->colour.count == 0)
+        return;
+    while (plan->colour.count + 1 < plan->point.count)
+        vertex_push(&plan->colour, Vector{nan, nan, nan});
+    vertex_push(&plan->colour, has ? Vector{f[3], f[4], f[5]} : Vector{nan, nan, nan});
+}
+
+void take_library(model_plan* plan, std::string_view rest)
+{
+    std::size_t at = 0;
+    for (;;) {
+        std::string_view w = word_at(rest, at, &at);
+        if (w.empty())
+            return;
+        std::string name(w);
+        if (std::find(plan->material_libraries.begin(), plan->material_libraries.end(), name) ==
+            plan->material_libraries.end())
+            plan->material_libraries.push_back(std::move(name));
+    }
+}
+
+void take_attributes(model_plan* plan, std::string_view keyword, std::string_view rest)
+{
+    float f[3];
+    if (keyword == "vt") {
+        // "vt u", "vt u v" and "vt u v w": a missing v is 0.
+        const int n = numbers(rest, f, 2);
+        vertex_push(&plan->uv, Vector{f[0], n == 1 ? 0.0f : f[1], 0.0f});
+    } else if (keyword == "vn") {
+        numbers(rest, f, 3);
+        vertex_push(&plan->normal, Vector{f[0], f[1], f[2]});
+    } else if (keyword == "mtllib") {
+        take_library(plan, rest);
+    }
+}
+
 struct planning {
     model_plan* plan;
     std::size_t chunk_bytes;
@@ -53,7 +115,7 @@ void take_statement(planning* g, const obj_statement* st, unsigned long long lin
         hash_up_to(g, st->begin);
         g->open.sum = hash_sum(&g->sum);
         plan->chunks.push_back(g->open);
-        g->open = text_chunk{0, plan->point.count, lines, 0};
+        g->open = text_chunk{0, plan->point.count, lines, 0, plan->uv.count, plan->normal.count};
         hash_start(&g->sum);
     }
     g->open.bytes += static_cast<std::size_t>(st->end - st->begin);
@@ -80,9 +142,13 @@ void take_statement(planning* g, const obj_statement* st, unsigned long long lin
             if (plan->text_point.count > 0)
                 vertex_push(&plan->text_point, Vector{nan, nan, nan});
         }
+        if (plan->attributes)
+            take_colour(plan, text.substr(at));
     } else if (keyword == "f") {
         ++plan->faces;
     }
+    if (plan->attributes)
+        take_attributes(plan, keyword, text.substr(at));
 }
 
 plan_fault fault_of(const model_source* src)
@@ -94,8 +160,13 @@ plan_fault fault_of(const model_source* src)
 
 }  // namespace
 
-plan_fault plan_model(model_plan* plan, model_source* src, std::size_t chunk_bytes)
+plan_fault plan_model(model_plan* plan, model_source* src, std::size_t chunk_bytes, bool attributes)
 {
+    plan->attributes = attributes;
+    plan->uv = vertex_table{};
+    plan->normal = vertex_table{};
+    plan->colour = vertex_table{};
+    plan->material_libraries.clear();
     plan->point = vertex_table{};
     plan->text_point = vertex_table{};
     plan->bad.clear();
@@ -103,7 +174,7 @@ plan_fault plan_model(model_plan* plan, model_source* src, std::size_t chunk_byt
     plan->faces = 0;
     plan->line_end.clear();
     plan->long_line = 0;
-    planning g{plan, chunk_bytes, text_chunk{0, 0, 0, 0}, text_hash{}, nullptr};
+    planning g{plan, chunk_bytes, text_chunk{0, 0, 0, 0, 0, 0}, text_hash{}, nullptr};
     hash_start(&g.sum);
     unsigned long long lines = 0;
 

@@ -34,6 +34,10 @@ struct text_chunk {
     unsigned long long vertices_before;
     unsigned long long lines_before;
     std::uint64_t sum;  // text_hash of its bytes, for the second reading to check
+    // The texture coordinates and normals before it, for the entries that
+    // count back from them.
+    unsigned long long uvs_before;
+    unsigned long long normals_before;
 };
 
 struct model_plan {
@@ -46,6 +50,17 @@ struct model_plan {
     unsigned long long faces;              // face statements
     std::string line_end;                  // the first line end of the text; "\n" when it has none
     unsigned long long long_line;          // with plan_fault::long_statement, where it starts
+
+    // Kept only for a mesh (a glTF output), which needs each corner's
+    // attributes. A number that cannot be read is kept as NaN.
+    bool attributes;
+    vertex_table uv;      // "vt": u in x, v in y
+    vertex_table normal;  // "vn"
+    // Each vertex's colour ("v x y z r g b"), once a vertex line has one:
+    // the vertices without one before and after it hold NaN. Empty when no
+    // vertex has a colour.
+    vertex_table colour;
+    std::vector<std::string> material_libraries;  // the "mtllib" names, in order, each once
 };
 
 // Why the first reading stopped short.
@@ -58,8 +73,9 @@ enum class plan_fault {
     long_statement,  // a statement longer than longest_statement, from plan->long_line
 };
 
-// Reads the model through once.
-plan_fault plan_model(model_plan* plan, model_source* src, std::size_t chunk_bytes);
+// Reads the model through once; with attributes, keeps the texture
+// coordinates, normals, colours and material libraries too.
+plan_fault plan_model(model_plan* plan, model_source* src, std::size_t chunk_bytes, bool attributes = false);
 
 // Whether vertex i's line could not be read.
 bool vertex_is_bad(const model_plan* plan, unsigned long long i);

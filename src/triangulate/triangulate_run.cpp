@@ -7,6 +7,9 @@
 #include "text/decimal_text.h"
 #include "text/own_name.h"
 #include "triangulate/face_rewrite.h"
+#include "triangulate/gltf_write.h"
+#include "triangulate/material_library.h"
+#include "triangulate/mesh_build.h"
 #include "triangulate/model_plan.h"
 #include "triangulate/model_source.h"
 #include "triangulate/text_hash.h"
@@ -43,6 +46,7 @@ struct chunk_slot {
     std::vector<char> text;
     std::string out;
     rewrite_report report;
+    mesh_piece mesh;  // for a mesh, in place of out
     std::exception_ptr failure;
     bool changed = false;  // its bytes are not those the first reading read
 };
@@ -52,6 +56,7 @@ struct rewrite_pool {
     face_rule rule;
     bool only_cut;
     const std::atomic<bool>* stop;
+    mesh_build* mesh;                // null: the text is written
     std::vector<chunk_slot> slots;   // chunk k is in slots[k % slots.size()]
     std::vector<std::thread> workers;
     std::mutex lock;
@@ -72,7 +77,7 @@ void rewrite_slot(rewrite_pool* pool, std::size_t k, rewrite_scratch* scratch)
     try {
         s.out.clear();
         rewrite_chunk(pool->plan, &pool->plan->chunks[k], s.text.data(), pool->rule, pool->only_cut, &s.out,
-                      &s.report, scratch, pool->stop);
+                      &s.report, scratch, pool->stop, pool->mesh ? &s.mesh : nullptr);
     } catch (...) {
         s.failure = std::current_exception();
     }
@@ -189,7 +194,10 @@ pass_failure rewrite_model(rewrite_pool* pool, model_source* src, output* out, r
         // A face of the chunk may have been cut part way for the stop.
         if (stop_asked(pool->stop))
             return pass_failure::stopped;
-        output_write_block(out, s.out.data(), s.out.size());
+        if (pool->mesh)
+            mesh_add(pool->mesh, &s.mesh);
+        else
+            output_write_block(out, s.out.data(), s.out.size());
         add_report(total, &s.report);
         s.state = slot_state::free;
     }
@@ -325,14 +333,56 @@ double seconds_since(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// What only a mesh has to tell: what it left out and what it could not
+// find.
+void tell_mesh(std::FILE* con, const rewrite_report* r, const mesh_build* m, const material_reading* materials)
+{
+    if (r->short_faces > 0)
+        say(con, "Left out %s of fewer than three corners (the first on line %s).\n",
+            counted(r->short_faces, "face", "faces").c_str(), decimal(r->first_short).text);
+    if (r->not_faces > 0)
+        say(con, "Left out %s: a glTF mesh here holds triangles only (the first on line %s).\n",
+            counted(r->not_faces, "line or point statement", "line and point statements").c_str(),
+            decimal(r->first_not_face).text);
+    const char* what[3] = {"texture coordinates", "normals", "colours"};
+    for (int k = 0; k < 3; ++k)
+        if (r->without[k] > 0)
+            say(con, "%s written without %s, not every corner having one that can be used (the first on line %s).\n",
+                counted(r->without[k], "face", "faces").c_str(), what[k], decimal(r->first_without[k]).text);
+    for (const std::string& unread : materials->unread)
+        say(con, "Material library %s; its materials are written as the default.\n", unread.c_str());
+    std::string missing;
+    unsigned long long count = 0;
+    for (const std::string& name : m->materials) {
+        if (material_named(materials, name))
+            continue;
+        if (count++ < lines_shown)
+            missing += (missing.empty() ? "" : ", ") + name;
+    }
+    if (count > lines_shown)
+        missing += std::string(" and ") + decimal(count - lines_shown).text + " more";
+    if (count > 0)
+        say(con, "No material library read defines %s %s; %s written as the default.\n",
+            count == 1 ? "material" : "materials", missing.c_str(), count == 1 ? "it is" : "they are");
+    unsigned long long vertices = 0;
+    for (const mesh_primitive& p : m->primitives)
+        vertices += p.vertices.count;
+    say(con, "The glTF holds %s in %s of %s, with %s.\n", counted(m->triangles, "triangle", "triangles").c_str(),
+        counted(m->primitives.size(), "primitive", "primitives").c_str(),
+        counted(m->nodes.size(), "node", "nodes").c_str(), counted(vertices, "vertex", "vertices").c_str());
+}
+
 // Both readings, in the default floating-point environment, into the
-// output, which is left to the caller to close or discard. The status.
+// output, which is left to the caller to close or discard; with gltf (not
+// null), the triangles gathered into a mesh and written there as glTF. The
+// status.
 int run_passes(const triangulate_request* req, std::FILE* con, std::FILE* err, model_source* src,
-               const std::string& model, output* out, rewrite_report* total)
+               const std::string& model, output* out, rewrite_report* total, const gltf_target* gltf)
 {
     model_plan plan;
     const int threads = thread_count(static_cast<std::size_t>(src->id.size));
-    const plan_fault fault = plan_model(&plan, src, piece_bytes(static_cast<std::size_t>(src->id.size), threads));
+    const plan_fault fault =
+        plan_model(&plan, src, piece_bytes(static_cast<std::size_t>(src->id.size), threads), gltf != nullptr);
     if (fault != plan_fault::none) {
         tell_plan_fault(err, fault, model, &plan);
         return 1;
@@ -351,6 +401,10 @@ int run_passes(const triangulate_request* req, std::FILE* con, std::FILE* err, m
     pool.rule = req->rule;
     pool.only_cut = req->only_cut;
     pool.stop = req->stop;
+    mesh_build mesh;
+    pool.mesh = gltf ? &mesh : nullptr;
+    if (gltf)
+        mesh_start(&mesh, plan.point.count);
     start_pool(&pool, threads);
     pass_failure failed;
     try {
@@ -369,7 +423,54 @@ int run_passes(const triangulate_request* req, std::FILE* con, std::FILE* err, m
         return 1;
     }
     tell_summary(con, total, req->only_cut);
+    if (!gltf)
+        return 0;
+    mesh_done(&mesh);
+    material_reading materials;
+    read_material_libraries(plan.material_libraries, folder_of(model), &materials);
+    tell_mesh(con, total, &mesh, &materials);
+    if (!gltf_write(&mesh, &plan, &materials, gltf)) {
+        say(err, "Will not write %s: a binary glTF holds at most 4 GiB; a .gltf with its .bin holds more.\n",
+            gltf->name.c_str());
+        return 1;
+    }
     return 0;
+}
+
+// The name's extension, in lower case, when it is that of a glTF output;
+// else empty.
+std::string gltf_kind(const std::string& name)
+{
+    const std::size_t own = own_name_start(name);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot < own)
+        return std::string();
+    std::string ext = name.substr(dot);
+    for (char& c : ext)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return ext == ".glb" || ext == ".gltf" ? ext : std::string();
+}
+
+// A ".gltf" and its buffer take their places together, or neither does.
+bool place_pair(output* json, output* bin, const std::string& target, const std::string& bin_target, std::FILE* err)
+{
+    const bool json_whole = output_close_aside(json);
+    const bool bin_whole = output_close_aside(bin);
+    if (!json_whole || !bin_whole) {
+        output_discard(json);
+        output_discard(bin);
+        say(err, "Error writing %s\n", (json_whole ? bin_target : target).c_str());
+        return false;
+    }
+    output* both[2] = {json, bin};
+    placing_result placed;
+    if (!output_place_all(both, 2, true, nullptr, &placed)) {
+        say(err, "Error writing %s: %s\n", placed.failed.c_str(), placed.reason.c_str());
+        if (!placed.note.empty())
+            say(err, "%s\n", placed.note.c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -410,12 +511,23 @@ int triangulate_model(const triangulate_request* req, std::FILE* con, std::FILE*
         say(err, "Will not write %s: it is the model file\n", target.c_str());
         return 1;
     }
+    // A ".gltf" has its buffer beside it, under its name with ".bin".
+    const std::string kind = to_stdout ? std::string() : gltf_kind(target);
+    const std::string bin_target = kind == ".gltf" ? target.substr(0, target.size() - 5) + ".bin" : std::string();
+    if (!bin_target.empty() && same_target(model, bin_target)) {
+        source_close(&src);
+        say(err, "Will not write %s: it is the model file\n", bin_target.c_str());
+        return 1;
+    }
     output out;
+    output bin;
     bool opened = false;
     float_environment caller;
     enter_default_float_environment(&caller);
     int status = 1;
     rewrite_report total = empty_report();
+    gltf_target gltf{target, &out, bin_target.empty() ? nullptr : &bin,
+                     bin_target.substr(own_name_start(bin_target)), folder_of(target)};
     try {
         if (to_stdout) {
             output_to_descriptor(&out, stdout_descriptor_for_bytes());
@@ -423,10 +535,15 @@ int triangulate_model(const triangulate_request* req, std::FILE* con, std::FILE*
         } else {
             opened = output_open(&out, target.c_str(), false);
         }
-        if (!opened)
+        if (!opened) {
             say(err, "Cannot open output file %s: %s\n", target.c_str(), last_file_error().c_str());
-        else
-            status = run_passes(req, con, err, &src, model, &out, &total);
+        } else if (!bin_target.empty() && !output_open(&bin, bin_target.c_str(), false)) {
+            say(err, "Cannot open output file %s: %s\n", bin_target.c_str(), last_file_error().c_str());
+            output_discard(&out);
+            opened = false;
+        } else {
+            status = run_passes(req, con, err, &src, model, &out, &total, kind.empty() ? nullptr : &gltf);
+        }
     } catch (const std::bad_alloc&) {
         say(err, "Not enough memory to triangulate %s\n", model.c_str());
         status = 1;
@@ -440,14 +557,21 @@ int triangulate_model(const triangulate_request* req, std::FILE* con, std::FILE*
         return 1;
     if (status != 0) {
         output_discard(&out);
+        if (!bin_target.empty())
+            output_discard(&bin);
         return status;
     }
-    if (!(to_stdout ? output_close_aside(&out) : output_close(&out))) {
+    if (!bin_target.empty()) {
+        if (!place_pair(&out, &bin, target, bin_target, err))
+            return 1;
+    } else if (!(to_stdout ? output_close_aside(&out) : output_close(&out))) {
         say(err, "Error writing %s\n", to_stdout ? "standard output" : target.c_str());
         return 1;
     }
     if (to_stdout)
         say(con, "Wrote the model to standard output in %.2f s.\n", seconds_since(start));
+    else if (!bin_target.empty())
+        say(con, "Wrote %s and %s in %.2f s.\n", target.c_str(), bin_target.c_str(), seconds_since(start));
     else
         say(con, "Wrote %s in %.2f s.\n", target.c_str(), seconds_since(start));
     if (req->strict) {
