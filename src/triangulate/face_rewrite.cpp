@@ -156,10 +156,20 @@ void count_first(unsigned long long* count, unsigned long long* first, unsigned 
         *first = line;
 }
 
-bool usable(const Vector& a, int field)
+// How many of the attribute the file has, and whether the one at index
+// can be used: numbers read, and a normal not of zero length.
+unsigned long long attribute_count(const model_plan* plan, int field)
 {
-    if (field == 1)
-        return geom::is_finite(a.x) && geom::is_finite(a.y);
+    return field == 1 ? plan->uv.count : plan->normal.count;
+}
+
+bool usable(const model_plan* plan, int field, std::size_t index)
+{
+    if (field == 1) {
+        const uv_pair& t = list_at(&plan->uv, index);
+        return geom::is_finite(t.u) && geom::is_finite(t.v);
+    }
+    const Vector& a = vertex_at(&plan->normal, index);
     return geom::is_finite(a.x) && geom::is_finite(a.y) && geom::is_finite(a.z) &&
            !(a.x == 0 && a.y == 0 && a.z == 0);
 }
@@ -170,7 +180,6 @@ bool usable(const Vector& a, int field)
 // used, when an entry names one the file does not have; else empty.
 std::string face_attribute(face_context* c, int field, std::vector<std::uint32_t>* to)
 {
-    const vertex_table* table = field == 1 ? &c->plan->uv : &c->plan->normal;
     const char* what = field == 1 ? "texture coordinate" : "normal";
     const long long so_far = static_cast<long long>(field == 1 ? c->uvs_so_far : c->normals_so_far);
     to->clear();
@@ -186,11 +195,12 @@ std::string face_attribute(face_context* c, int field, std::vector<std::uint32_t
             to->push_back(no_attribute);
             continue;
         }
-        if (static_cast<unsigned long long>(index) >= table->count)
+        const unsigned long long count = attribute_count(c->plan, field);
+        if (static_cast<unsigned long long>(index) >= count)
             return "face names " + std::string(what) + " " + decimal(index + 1).text + ", but the file has " +
-                   decimal(table->count).text;
+                   decimal(count).text;
         any = true;
-        all = all && usable(vertex_at(table, static_cast<std::size_t>(index)), field);
+        all = all && usable(c->plan, field, static_cast<std::size_t>(index));
         to->push_back(static_cast<std::uint32_t>(index));
     }
     if (!all) {

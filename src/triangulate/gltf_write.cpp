@@ -61,7 +61,7 @@ std::vector<primitive_layout> lay_out(const mesh_build* m, const model_plan* pla
             at += 12 * n;
         l.indices = at;
         l.index_bytes = index_bytes_for(p.vertices.count);
-        at = padded(at + static_cast<unsigned long long>(l.index_bytes) * p.indices.count);
+        at = padded(at + static_cast<unsigned long long>(l.index_bytes) * index_count(&p));
         for (std::size_t i = 0; i < p.vertices.count; ++i) {
             const Vector& v = vertex_at(pos, list_at(&p.vertices, i).vertex);
             const float xyz[3] = {v.x, v.y, v.z};
@@ -352,10 +352,10 @@ std::string json_of(const mesh_build* m, const material_reading* materials, cons
         }
         text.append("},\"indices\":");
         add_number(&text, next);
-        add_view(&views, &first_view, l.indices, static_cast<unsigned long long>(l.index_bytes) * prim.indices.count,
+        add_view(&views, &first_view, l.indices, static_cast<unsigned long long>(l.index_bytes) * index_count(&prim),
                  element_array_buffer);
         add_accessor(&accessors, &first_accessor, next, l.index_bytes == 1 ? 5121 : l.index_bytes == 2 ? 5123 : 5125,
-                     prim.indices.count, "SCALAR", nullptr);
+                     index_count(&prim), "SCALAR", nullptr);
         ++next;
         if (prim.material != no_attribute) {
             text.append(",\"material\":");
@@ -444,9 +444,9 @@ void write_floats(output* o, const mesh_primitive* p, const model_plan* plan, un
             const Vector v = unit_normal(vertex_at(&plan->normal, c.normal));
             f[0] = v.x, f[1] = v.y, f[2] = v.z;
         } else if (which == has_uv) {
-            const Vector& v = vertex_at(&plan->uv, c.uv);
-            f[0] = v.x;
-            f[1] = 1.0f - v.y;
+            const uv_pair& t = list_at(&plan->uv, c.uv);
+            f[0] = t.u;
+            f[1] = 1.0f - t.v;
             n = 2;
         } else {
             const Vector& v = vertex_at(&plan->colour, c.vertex);
@@ -461,13 +461,13 @@ void write_floats(output* o, const mesh_primitive* p, const model_plan* plan, un
 
 void write_indices(output* o, const mesh_primitive* p, int bytes)
 {
-    for (std::size_t i = 0; i < p->indices.count; ++i) {
-        const std::uint32_t v = list_at(&p->indices, i);
+    for (std::size_t i = 0; i < index_count(p); ++i) {
+        const std::uint32_t v = index_at(p, i);
         char* at = output_space(o, 4);
         put_u32(at, v);  // little-endian: the low bytes first, as many as the type holds
         output_commit(o, static_cast<std::size_t>(bytes));
     }
-    const unsigned long long n = static_cast<unsigned long long>(bytes) * p->indices.count;
+    const unsigned long long n = static_cast<unsigned long long>(bytes) * index_count(p);
     std::memset(output_space(o, 4), 0, 4);
     output_commit(o, static_cast<std::size_t>(padded(n) - n));
 }

@@ -54,16 +54,34 @@ std::uint32_t shared_index(mesh_build* m, std::uint32_t p, const mesh_corner* c)
     std::uint32_t* link = &m->first[c->vertex];
     while (*link != no_attribute) {
         shared_corner& s = list_at(&m->shared, *link);
-        if (s.primitive == p && s.uv == c->uv && s.normal == c->normal)
-            return s.index;
+        if (s.primitive == p) {
+            const mesh_corner& known = list_at(&m->primitives[p].vertices, s.index);
+            if (known.uv == c->uv && known.normal == c->normal)
+                return s.index;
+        }
         link = &s.next;
     }
     mesh_primitive& prim = m->primitives[p];
     const std::uint32_t index = static_cast<std::uint32_t>(prim.vertices.count);
     list_push(&prim.vertices, *c);
     *link = static_cast<std::uint32_t>(m->shared.count);
-    list_push(&m->shared, shared_corner{c->uv, c->normal, p, index, no_attribute});
+    list_push(&m->shared, shared_corner{p, index, no_attribute});
+    // 65,535 is the restart value of 16-bit indices, never an index: from
+    // there on the primitive's indices are 32 bits.
+    if (index == 0xffff) {
+        for (std::size_t i = 0; i < prim.narrow.count; ++i)
+            list_push(&prim.wide, static_cast<std::uint32_t>(list_at(&prim.narrow, i)));
+        prim.narrow = block_list<std::uint16_t>();
+    }
     return index;
+}
+
+void add_index(mesh_primitive* p, std::uint32_t index)
+{
+    if (p->vertices.count <= 0xffff)
+        list_push(&p->narrow, static_cast<std::uint16_t>(index));
+    else
+        list_push(&p->wide, index);
 }
 
 void take_switch(mesh_build* m, const mesh_switch* s)
@@ -106,10 +124,20 @@ void mesh_add(mesh_build* m, const mesh_piece* piece)
         const std::uint32_t p = primitive_for(m, attributes_of(c, piece->coloured[t]));
         for (int k = 0; k < 3; ++k) {
             const std::uint32_t index = shared_index(m, p, &c[k]);
-            list_push(&m->primitives[p].indices, index);
+            add_index(&m->primitives[p], index);
         }
         ++m->triangles;
     }
+}
+
+std::size_t index_count(const mesh_primitive* p)
+{
+    return p->narrow.count + p->wide.count;
+}
+
+std::uint32_t index_at(const mesh_primitive* p, std::size_t i)
+{
+    return p->wide.count > 0 ? list_at(&p->wide, i) : list_at(&p->narrow, i);
 }
 
 void mesh_done(mesh_build* m)

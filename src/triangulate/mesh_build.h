@@ -22,12 +22,20 @@ struct mesh_primitive {
     std::uint32_t material;               // into mesh_build::materials; no_attribute: none named
     unsigned char attributes;             // has_uv | has_normal | has_colour
     block_list<mesh_corner> vertices;     // its own, in the order of first use
-    block_list<std::uint32_t> indices;    // three a triangle, into vertices
+    // Three a triangle, into vertices: in 16 bits while there are fewer
+    // than 65,536 vertices, as most primitives have (half the memory), and
+    // in 32 from then on, wide then holding all of them.
+    block_list<std::uint16_t> narrow;
+    block_list<std::uint32_t> wide;
 };
+
+// The number of indices of the primitive, and the one at i.
+std::size_t index_count(const mesh_primitive* p);
+std::uint32_t index_at(const mesh_primitive* p, std::size_t i);
 
 // A vertex of a primitive, found again from the model's vertex.
 struct shared_corner {
-    std::uint32_t uv, normal, primitive, index;
+    std::uint32_t primitive, index;
     std::uint32_t next;  // the next for the same model vertex; no_attribute: the last
 };
 

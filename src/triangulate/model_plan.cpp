@@ -81,7 +81,7 @@ void take_attributes(model_plan* plan, std::string_view keyword, std::string_vie
     if (keyword == "vt") {
         // "vt u", "vt u v" and "vt u v w": a missing v is 0.
         const int n = numbers(rest, f, 2);
-        vertex_push(&plan->uv, Vector{f[0], n == 1 ? 0.0f : f[1], 0.0f});
+        list_push(&plan->uv, uv_pair{f[0], n == 1 ? 0.0f : f[1]});
     } else if (keyword == "vn") {
         numbers(rest, f, 3);
         vertex_push(&plan->normal, Vector{f[0], f[1], f[2]});
@@ -163,7 +163,7 @@ plan_fault fault_of(const model_source* src)
 plan_fault plan_model(model_plan* plan, model_source* src, std::size_t chunk_bytes, bool attributes)
 {
     plan->attributes = attributes;
-    plan->uv = vertex_table{};
+    plan->uv = block_list<uv_pair>{};
     plan->normal = vertex_table{};
     plan->colour = vertex_table{};
     plan->material_libraries.clear();

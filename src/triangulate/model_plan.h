@@ -1,6 +1,7 @@
 #pragma once
 
 #include "geometry/vector.h"
+#include "triangulate/block_list.h"
 #include "triangulate/model_source.h"
 
 #include <cstddef>
@@ -28,6 +29,10 @@ inline const Vector& vertex_at(const vertex_table* t, std::size_t i)
     return t->blocks[i / vertex_block][i % vertex_block];
 }
 
+struct uv_pair {
+    float u, v;
+};
+
 // A stretch of the text, and what came before it.
 struct text_chunk {
     std::size_t bytes;
@@ -54,7 +59,7 @@ struct model_plan {
     // Kept only for a mesh (a glTF output), which needs each corner's
     // attributes. A number that cannot be read is kept as NaN.
     bool attributes;
-    vertex_table uv;      // "vt": u in x, v in y
+    block_list<uv_pair> uv;  // "vt"
     vertex_table normal;  // "vn"
     // Each vertex's colour ("v x y z r g b"), once a vertex line has one:
     // the vertices without one before and after it hold NaN. Empty when no

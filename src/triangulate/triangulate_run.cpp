@@ -280,11 +280,15 @@ void tell_summary(std::FILE* con, const rewrite_report* r, bool only_cut)
             r->flat_triangles == 1 ? "its" : "their", decimal(r->first_flat).text);
 }
 
-// What --strict refuses, as the summary told it; empty when nothing.
-std::string strict_faults(const rewrite_report* r)
+// What --strict refuses, as the summary told it; empty when nothing. A
+// mesh leaves out what text copies.
+std::string strict_faults(const rewrite_report* r, bool mesh)
 {
     std::string what;
-    add_counted(&what, r->problem_count, "face copied as it was", "faces copied as they were");
+    if (mesh)
+        add_counted(&what, r->problem_count + r->short_faces, "face left out", "faces left out");
+    else
+        add_counted(&what, r->problem_count, "face copied as it was", "faces copied as they were");
     add_counted(&what, r->leftover_faces, "face left over", "faces left over");
     add_counted(&what, r->folded, "face folded", "faces folded");
     add_counted(&what, r->not_valid, "face not simple in its plane", "faces not simple in their plane");
@@ -575,7 +579,7 @@ int triangulate_model(const triangulate_request* req, std::FILE* con, std::FILE*
     else
         say(con, "Wrote %s in %.2f s.\n", target.c_str(), seconds_since(start));
     if (req->strict) {
-        const std::string faults = strict_faults(&total);
+        const std::string faults = strict_faults(&total, !kind.empty());
         if (!faults.empty()) {
             say(err, "%s does not pass --strict: %s.\n", model.c_str(), faults.c_str());
             return 1;
