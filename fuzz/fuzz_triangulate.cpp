@@ -57,15 +57,25 @@ std::string read_whole(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
-// The run on the model text, on threads threads; the output's bytes.
-std::string triangulate(std::string_view model_text, bool only_cut, const char* threads)
+// The run on the model text, on threads threads, into out_name (a ".glb"
+// gives glTF); the output's bytes.
+std::string triangulate(std::string_view model_text, bool only_cut, const char* threads,
+                        const char* out_name = "out.obj", std::string* console = nullptr)
 {
     const std::string model = folder + "/model.obj";
-    const std::string out = folder + "/out.obj";
+    const std::string out = folder + "/" + out_name;
     write_model(model, model_text);
     setenv("ZOBRIX_THREADS", threads, 1);
-    triangulate_request req{model, out, only_cut};
-    fuzz_check(triangulate_model(&req, nullptr) == 0, "status 0 for a model that reads");
+    triangulate_request req{model, out, only_cut, face_rule::exact};
+    char* text = nullptr;
+    std::size_t text_size = 0;
+    std::FILE* con = console ? open_memstream(&text, &text_size) : nullptr;
+    fuzz_check(triangulate_model(&req, con) == 0, "status 0 for a model that reads");
+    if (con) {
+        std::fclose(con);
+        console->assign(text, text_size);
+        std::free(text);
+    }
     std::string bytes = read_whole(out);
     std::filesystem::remove(out);
     return bytes;
@@ -351,5 +361,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz_check(triangulate(fan, false, "1") == fan, "the fan output comes back as it is");
     if (only != input && only != fan)
         fuzz_check(triangulate(only, true, "1") == only, "the only_cut output comes back as it is");
+    // The glTF holds the OBJ output's triangles: made from the model or from
+    // that output, it is the same file, whole as its header says. But for a
+    // face whose entries name texture coordinates or normals the file does
+    // not have: the glTF leaves out the whole face, the output's triangles
+    // only those with such a corner.
+    std::string told;
+    const std::string glb = triangulate(input, false, "3", "out.glb", &told);
+    fuzz_check(glb.size() >= 20 && glb.compare(0, 4, "glTF") == 0, "a binary glTF");
+    const auto u32 = [&glb](std::size_t at) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(glb[at])) |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(glb[at + 1])) << 8 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(glb[at + 2])) << 16 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(glb[at + 3])) << 24;
+    };
+    fuzz_check(u32(8) == glb.size() && u32(12) % 4 == 0 && 20 + u32(12) <= glb.size(), "the lengths of the glTF");
+    const bool attribute_named_wrongly = told.find(": face entry '") != std::string::npos ||
+                                         told.find(": face names texture coordinate ") != std::string::npos ||
+                                         told.find(": face names normal ") != std::string::npos ||
+                                         told.find("more faces like these.") != std::string::npos;
+    if (fan != input && !attribute_named_wrongly)
+        fuzz_check(triangulate(fan, false, "1", "out.glb") == glb, "the same glTF from the OBJ output");
     return 0;
 }

@@ -595,7 +595,7 @@ TEST(TriangulateCommand, CommandLine)
         {".obj added when only that exists", {"two.v2"}, 1, nullptr, "Cannot open model file two.v2: No such"},
         {"a name of one's own", {"sq.OBJ", "out.txt"}, 0, "out.txt", "Read sq.OBJ"},
         {"no model", {}, 1, nullptr,
-         "Usage:  zobrix-triangulate [--only-cut] [--strict] [--rule valid|exact|robust|delaunay] model.obj [out.obj]\n"},
+         "Usage:  zobrix-triangulate [--only-cut] [--strict] [--rule valid|exact|robust|delaunay] model.obj [out.obj|out.glb|out.gltf]\n"},
         {"a rule by name", {"--rule", "robust", "sq.OBJ", "r.obj"}, 0, nullptr, "Read sq.OBJ"},
         {"a rule with =", {"--rule=delaunay", "sq.OBJ", "d.obj"}, 0, nullptr, "Read sq.OBJ"},
         {"an unknown rule", {"--rule", "fast", "sq.OBJ"}, 1, nullptr, ""},

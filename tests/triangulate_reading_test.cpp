@@ -33,8 +33,8 @@ command_result run_triangulate(const std::string& dir, const std::vector<std::st
 }
 
 const char* const usage_text =
-    "Usage:  zobrix-triangulate [--only-cut] [--strict] [--rule valid|exact|robust|delaunay] model.obj [out.obj]\n"
-    "          out defaults to model_tri.obj; - writes to standard output\n";
+    "Usage:  zobrix-triangulate [--only-cut] [--strict] [--rule valid|exact|robust|delaunay] model.obj [out.obj|out.glb|out.gltf]\n"
+    "          out defaults to model_tri.obj; - writes the OBJ to standard output\n";
 
 // The seam back at the defaults when a test ends, whatever it set.
 struct seam_reset {

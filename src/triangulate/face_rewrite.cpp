@@ -175,23 +175,20 @@ bool usable(const model_plan* plan, int field, std::size_t index)
 }
 
 // The texture coordinate (field 1) or normal (field 2) of every corner,
-// into *to; all no_attribute when not every corner has one it can use (the
-// face counted as written without when some have). Why the face cannot be
-// used, when an entry names one the file does not have; else empty.
+// into *to: no_attribute for a corner without one it can use. Why the face
+// cannot be used, when an entry names one the file does not have; else
+// empty.
 std::string face_attribute(face_context* c, int field, std::vector<std::uint32_t>* to)
 {
     const char* what = field == 1 ? "texture coordinate" : "normal";
     const long long so_far = static_cast<long long>(field == 1 ? c->uvs_so_far : c->normals_so_far);
     to->clear();
-    bool all = true;
-    bool any = false;
     for (std::string_view entry : c->s->entries) {
         long long index = 0;
         const entry_field named = entry_attribute(entry, field, so_far, &index);
         if (named == entry_field::wrong)
             return "face entry '" + shown_word(entry) + "' names no " + what;
         if (named == entry_field::none) {
-            all = false;
             to->push_back(no_attribute);
             continue;
         }
@@ -199,45 +196,46 @@ std::string face_attribute(face_context* c, int field, std::vector<std::uint32_t
         if (static_cast<unsigned long long>(index) >= count)
             return "face names " + std::string(what) + " " + decimal(index + 1).text + ", but the file has " +
                    decimal(count).text;
-        any = true;
-        all = all && usable(c->plan, field, static_cast<std::size_t>(index));
-        to->push_back(static_cast<std::uint32_t>(index));
-    }
-    if (!all) {
-        if (any)
-            count_first(&c->report->without[field - 1], &c->report->first_without[field - 1], c->line);
-        to->assign(c->s->entries.size(), no_attribute);
+        to->push_back(usable(c->plan, field, static_cast<std::size_t>(index)) ? static_cast<std::uint32_t>(index)
+                                                                             : no_attribute);
     }
     return std::string();
 }
 
-// Whether every corner's vertex has a colour (the face counted as written
-// without when some have).
-bool face_coloured(face_context* c)
+bool has_colour(const model_plan* plan, std::uint32_t vertex)
 {
-    const vertex_table* colour = &c->plan->colour;
-    if (colour->count == 0)
+    if (plan->colour.count == 0)
         return false;
-    std::size_t with = 0;
-    for (std::uint32_t v : c->s->vertex) {
-        const Vector& k = vertex_at(colour, v);
-        with += geom::is_finite(k.x) && geom::is_finite(k.y) && geom::is_finite(k.z);
-    }
-    if (with > 0 && with < c->s->vertex.size())
-        count_first(&c->report->without[2], &c->report->first_without[2], c->line);
-    return with == c->s->vertex.size();
+    const Vector& k = vertex_at(&plan->colour, vertex);
+    return geom::is_finite(k.x) && geom::is_finite(k.y) && geom::is_finite(k.z);
 }
 
-void add_mesh_triangles(face_context* c, bool coloured)
+// Each triangle has an attribute where all three of its corners have it: a
+// triangle of a face whose every corner has one keeps it, as it would from
+// the triangles of an OBJ output. The triangles where only some corners
+// have it are counted.
+void add_mesh_triangles(face_context* c)
 {
     const rewrite_scratch* s = c->s;
     mesh_piece* m = c->mesh;
+    rewrite_report* r = c->report;
     for (std::size_t t = 0; t + 2 < s->tri.size(); t += 3) {
+        std::size_t e[3];
+        int uvs = 0, normals = 0, colours = 0;
         for (std::size_t k = 0; k < 3; ++k) {
-            const std::size_t e = static_cast<std::size_t>(s->tri[t + k]);
-            m->corners.push_back(mesh_corner{s->vertex[e], s->uv[e], s->normal[e]});
+            e[k] = static_cast<std::size_t>(s->tri[t + k]);
+            uvs += s->uv[e[k]] != no_attribute;
+            normals += s->normal[e[k]] != no_attribute;
+            colours += has_colour(c->plan, s->vertex[e[k]]);
         }
-        m->coloured.push_back(coloured ? 1 : 0);
+        const int have[3] = {uvs, normals, colours};
+        for (int a = 0; a < 3; ++a)
+            if (have[a] > 0 && have[a] < 3)
+                count_first(&r->without[a], &r->first_without[a], c->line);
+        for (std::size_t k = 0; k < 3; ++k)
+            m->corners.push_back(mesh_corner{s->vertex[e[k]], uvs == 3 ? s->uv[e[k]] : no_attribute,
+                                             normals == 3 ? s->normal[e[k]] : no_attribute});
+        m->coloured.push_back(colours == 3 ? 1 : 0);
     }
 }
 
@@ -256,12 +254,10 @@ void rewrite_face(face_context* c, const obj_statement* st, std::string_view tex
         s->entries.push_back(entry);
     }
     std::string why = check_entries(c);
-    bool coloured = false;
     if (why.empty() && c->mesh) {
         why = face_attribute(c, 1, &s->uv);
         if (why.empty())
             why = face_attribute(c, 2, &s->normal);
-        coloured = why.empty() && face_coloured(c);
     }
     if (!why.empty()) {
         add_problem(c->report, c->line, why + (c->mesh ? "; left out." : "; copied as it was."));
@@ -299,7 +295,7 @@ void rewrite_face(face_context* c, const obj_statement* st, std::string_view tex
         }
     }
     if (c->mesh) {
-        add_mesh_triangles(c, coloured);
+        add_mesh_triangles(c);
         return;
     }
     std::size_t keyword_start = after_keyword - 1;

@@ -46,9 +46,9 @@ struct rewrite_report {
     unsigned long long flat_triangles;
     unsigned long long first_flat;
     // For a mesh only: faces of fewer than three corners and the lines and
-    // points ("l", "p"), which a mesh of triangles leaves out; and the faces
-    // written without their texture coordinates, normals or colours, as not
-    // every corner has one that can be used (a normal of no length, a
+    // points ("l", "p"), which a mesh of triangles leaves out; and the
+    // triangles written without texture coordinates, normals or colours, as
+    // not every corner has one that can be used (a normal of no length, a
     // number that could not be read). The first line of each.
     unsigned long long short_faces, first_short;
     unsigned long long not_faces, first_not_face;

@@ -18,8 +18,8 @@ namespace {
 
 void usage(std::FILE* to)
 {
-    std::fprintf(to, "Usage:  zobrix-triangulate [--only-cut] [--strict] [--rule valid|exact|robust|delaunay] model.obj [out.obj]\n");
-    std::fprintf(to, "          out defaults to model_tri.obj; - writes to standard output\n");
+    std::fprintf(to, "Usage:  zobrix-triangulate [--only-cut] [--strict] [--rule valid|exact|robust|delaunay] model.obj [out.obj|out.glb|out.gltf]\n");
+    std::fprintf(to, "          out defaults to model_tri.obj; - writes the OBJ to standard output\n");
 }
 
 int run(int argc, char** argv)
@@ -37,7 +37,9 @@ int run(int argc, char** argv)
                     "every other line as it was. --rule valid (the default) keeps zobrix's own\n"
                     "triangles wherever they are a valid triangulation of the face in its plane\n"
                     "and cuts the rest robustly; exact cuts as zobrix does; robust and delaunay\n"
-                    "cut every face robustly. See zobrix-triangulate(1).\n");
+                    "cut every face robustly. An output named .glb or .gltf (with its buffer in\n"
+                    ".bin beside it) is glTF 2.0 instead: the same triangles, with a node for each\n"
+                    "group and a primitive for each material. See zobrix-triangulate(1).\n");
         return 0;
     }
     triangulate_request req{"", "", false, face_rule::valid};

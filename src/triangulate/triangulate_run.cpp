@@ -352,7 +352,7 @@ void tell_mesh(std::FILE* con, const rewrite_report* r, const mesh_build* m, con
     for (int k = 0; k < 3; ++k)
         if (r->without[k] > 0)
             say(con, "%s written without %s, not every corner having one that can be used (the first on line %s).\n",
-                counted(r->without[k], "face", "faces").c_str(), what[k], decimal(r->first_without[k]).text);
+                counted(r->without[k], "triangle", "triangles").c_str(), what[k], decimal(r->first_without[k]).text);
     for (const std::string& unread : materials->unread)
         say(con, "Material library %s; its materials are written as the default.\n", unread.c_str());
     std::string missing;

@@ -409,9 +409,9 @@ def test_faces_left_out_and_attributes_dropped_are_told(tmp_path):
         "Cut 1 face of four or more corners into 2 triangles.\n"
         "Left out 1 face of fewer than three corners (the first on line 13).\n"
         "Left out 2 line and point statements: a glTF mesh here holds triangles only (the first on line 15).\n"
-        "1 face written without texture coordinates, not every corner having one that can be used "
+        "1 triangle written without texture coordinates, not every corner having one that can be used "
         "(the first on line 18).\n"
-        "1 face written without normals, not every corner having one that can be used (the first on line 17).\n"
+        "1 triangle written without normals, not every corner having one that can be used (the first on line 17).\n"
         "The glTF holds 4 triangles in 3 primitives of 1 node, with 10 vertices.\n"
         "Wrote bad.glb in T s.\n")
     validate(tmp_path / "bad.glb")
