@@ -159,8 +159,8 @@ ZOBRIX_API int convert(const std::string& model, const std::string& triangle_fil
 
 // zobrix-triangulate's whole run, as `zobrix-triangulate model [output]`
 // does it (an empty output: the default name, model_tri.obj; "-": standard
-// output), with --only-cut when only_cut is set; console text to `console`
-// (null: none); the exit status.
+// output; a name ending in .glb or .gltf: glTF), with --only-cut when
+// only_cut is set; console text to `console` (null: none); the exit status.
 ZOBRIX_API int triangulate_obj(const std::string& model, const std::string& output, std::FILE* console,
                                bool only_cut = false);
 
