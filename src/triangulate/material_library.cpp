@@ -69,6 +69,13 @@ std::string texture_file(std::string_view rest)
 
 void read_library(const std::string& name, const std::string& path, material_reading* r)
 {
+    // A library is a plain file: a pipe or a device a model names would
+    // hold the run up (opening a pipe waits for a writer) or never end.
+    file_identity id;
+    if (path_identify(path.c_str(), &id) && !id.regular) {
+        r->unread.push_back(name + ": not a plain file");
+        return;
+    }
     line_reader in;
     if (!reader_open(&in, path.c_str(), false)) {
         r->unread.push_back(name + ": " + last_file_error());

@@ -22,7 +22,7 @@ COMMAND = os.environ.get("ZOBRIX_TRIANGULATE", "")
 def run(folder, *args):
     if not COMMAND or not os.access(COMMAND, os.X_OK):
         pytest.skip("ZOBRIX_TRIANGULATE names no command")
-    p = subprocess.run([COMMAND, *args], cwd=folder, capture_output=True, text=True)
+    p = subprocess.run([COMMAND, *args], cwd=folder, capture_output=True, text=True, timeout=120)
     # The time taken is the only part of the text that changes.
     out = re.sub(r" in \d+\.\d\d s\.", " in T s.", p.stdout)
     return p.returncode, out, p.stderr
@@ -264,6 +264,15 @@ def test_materials_come_from_the_libraries_and_a_missing_one_is_told(tmp_path):
     assert doc["images"] == [{"uri": "textures/wood%20grain.png"}]
     assert [m["primitives"][0]["material"] for m in doc["meshes"]] == [0]
     assert [p.get("material") for p in doc["meshes"][0]["primitives"]] == [0, 1, 2]
+
+
+def test_a_library_that_is_no_plain_file_is_not_read(tmp_path):
+    # A pipe nobody writes to would hold the run up for ever.
+    os.mkfifo(tmp_path / "pipe.mtl")
+    (tmp_path / "p.obj").write_text("mtllib pipe.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl a\nf 1 2 3\n")
+    status, text, err = run(tmp_path, "p.obj", "p.glb")
+    assert (status, err) == (0, "")
+    assert "Material library pipe.mtl: not a plain file; its materials are written as the default.\n" in text
 
 
 def test_a_texture_is_named_from_the_outputs_folder(tmp_path):
