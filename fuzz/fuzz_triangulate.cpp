@@ -357,9 +357,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz_check(only == e.only_cut, "with only_cut, the faces cut as cut_polygon cuts them and no fans");
     // A run costs more than the checks (its buffers are fresh memory each
     // time): an output that is the input needs no second run.
-    if (fan != input)
+    // An output shorter than the model may bring a NUL byte of it into the
+    // first bytes, where it is refused as not text: no second run then.
+    const auto text = [](const std::string& s) {
+        return looks_like_text(s.data(), s.size() < text_check_bytes ? s.size() : text_check_bytes);
+    };
+    if (fan != input && text(fan))
         fuzz_check(triangulate(fan, false, "1") == fan, "the fan output comes back as it is");
-    if (only != input && only != fan)
+    if (only != input && only != fan && text(only))
         fuzz_check(triangulate(only, true, "1") == only, "the only_cut output comes back as it is");
     // The glTF holds the OBJ output's triangles: made from the model or from
     // that output, it is the same file, whole as its header says. But for a
@@ -380,7 +385,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                          told.find(": face names texture coordinate ") != std::string::npos ||
                                          told.find(": face names normal ") != std::string::npos ||
                                          told.find("more faces like these.") != std::string::npos;
-    if (fan != input && !attribute_named_wrongly)
+    if (fan != input && text(fan) && !attribute_named_wrongly)
         fuzz_check(triangulate(fan, false, "1", "out.glb") == glb, "the same glTF from the OBJ output");
     return 0;
 }

@@ -266,8 +266,31 @@ check_picture() {
   fi
 }
 
+# The glTF of two models (RUNNER ...), against the native one: the binary
+# is written byte by byte in little-endian order on every processor.
+check_gltf() {
+  local label=$1 m
+  shift
+  mkdir -p "$work/$label-gltf"
+  for m in house faces; do
+    cp "$models/$m.obj" "$work/$label-gltf/$m.obj"
+    (cd "$work/$label-gltf" && "$@" "$m.obj" "$m.glb" > /dev/null < /dev/null)
+    if cmp "$work/native-gltf/$m.glb" "$work/$label-gltf/$m.glb"; then
+      echo "$m, as glTF on $label: same"
+    else
+      echo "$m: the $label build writes another glTF" >&2
+      failed=1
+    fi
+  done
+}
+
 for m in house mixed triangles odd odder; do
   run_model "$work/native" "$models" "$m" "$native"
+done
+mkdir -p "$work/native-gltf"
+for m in house faces; do
+  cp "$models/$m.obj" "$work/native-gltf/$m.obj"
+  (cd "$work/native-gltf" && "$native_triangulate" "$m.obj" "$m.glb" > /dev/null)
 done
 for m in tile standard; do
   run_import "$work/native-import" "$models" "$m" "$native_import"
@@ -289,6 +312,7 @@ compare_platform() {
   check_runs import "$label" "" "${runner[@]}" "$root/build-$label/zobrix-import"
   check_runs triangulate "$label" "" "${runner[@]}" "$root/build-$label/zobrix-triangulate"
   check_picture "$label" "${runner[@]}" "$root/build-$label/zobrix-view"
+  check_gltf "$label" "${runner[@]}" "$root/build-$label/zobrix-triangulate"
 }
 compare_platform aarch64 aarch64 aarch64-linux-gnu
 compare_platform s390x s390x s390x-linux-gnu
@@ -306,6 +330,7 @@ else
   echo "== Windows files, under wine"
   check_runs model windows crlf "$wine" "$root/build-windows/zobrix.exe"
   check_runs import windows crlf "$wine" "$root/build-windows/zobrix-import.exe"
+  check_gltf windows "$wine" "$root/build-windows/zobrix-triangulate.exe"
   # zobrix-triangulate keeps the model's bytes as they are, on Windows too:
   # the file byte for byte, only the console text in CR LF.
   for m in tile standard faces faces-exact faces-robust faces-delaunay; do
