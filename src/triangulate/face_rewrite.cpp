@@ -364,6 +364,20 @@ void rewrite_chunk(const model_plan* plan, const text_chunk* chunk, const char* 
         out->append(c.pending, end);
 }
 
+namespace {
+
+// A later chunk's count added, the first line kept from the earliest chunk
+// that had one.
+void add_with_first(unsigned long long* count, unsigned long long* first, unsigned long long later_count,
+                    unsigned long long later_first)
+{
+    if (*count == 0)
+        *first = later_first;
+    *count += later_count;
+}
+
+}  // namespace
+
 void add_report(rewrite_report* total, const rewrite_report* later)
 {
     total->cut_faces += later->cut_faces;
@@ -384,17 +398,10 @@ void add_report(rewrite_report* total, const rewrite_report* later)
     total->flat_triangles += later->flat_triangles;
     if (total->first_flat == 0)
         total->first_flat = later->first_flat;
-    if (total->short_faces == 0)
-        total->first_short = later->first_short;
-    total->short_faces += later->short_faces;
-    if (total->not_faces == 0)
-        total->first_not_face = later->first_not_face;
-    total->not_faces += later->not_faces;
-    for (int k = 0; k < 3; ++k) {
-        if (total->without[k] == 0)
-            total->first_without[k] = later->first_without[k];
-        total->without[k] += later->without[k];
-    }
+    add_with_first(&total->short_faces, &total->first_short, later->short_faces, later->first_short);
+    add_with_first(&total->not_faces, &total->first_not_face, later->not_faces, later->first_not_face);
+    for (int k = 0; k < 3; ++k)
+        add_with_first(&total->without[k], &total->first_without[k], later->without[k], later->first_without[k]);
     total->problem_count += later->problem_count;
     for (const face_problem& p : later->problems)
         if (total->problems.size() < lines_shown)

@@ -286,6 +286,17 @@ void add_materials(std::string* j, const mesh_build* m, const material_reading* 
     j->push_back(']');
 }
 
+// The k-th object of a list begun, with its name unless that is empty.
+void open_named(std::string* j, std::size_t k, const std::string& name)
+{
+    j->append(k > 0 ? ",{" : "{");
+    if (!name.empty()) {
+        j->append("\"name\":");
+        add_string(j, name);
+        j->push_back(',');
+    }
+}
+
 std::string json_of(const mesh_build* m, const material_reading* materials, const gltf_target* to,
                     const std::vector<primitive_layout>& lay, unsigned long long total)
 {
@@ -307,12 +318,7 @@ std::string json_of(const mesh_build* m, const material_reading* materials, cons
     }
     j.append(",\"nodes\":[");
     for (std::size_t k = 0; k < m->nodes.size(); ++k) {
-        j.append(k > 0 ? ",{" : "{");
-        if (!m->nodes[k].empty()) {
-            j.append("\"name\":");
-            add_string(&j, m->nodes[k]);
-            j.push_back(',');
-        }
+        open_named(&j, k, m->nodes[k]);
         j.append("\"mesh\":");
         add_number(&j, k);
         j.push_back('}');
@@ -365,12 +371,7 @@ std::string json_of(const mesh_build* m, const material_reading* materials, cons
     }
     j.append("],\"meshes\":[");
     for (std::size_t k = 0; k < m->nodes.size(); ++k) {
-        j.append(k > 0 ? ",{" : "{");
-        if (!m->nodes[k].empty()) {
-            j.append("\"name\":");
-            add_string(&j, m->nodes[k]);
-            j.push_back(',');
-        }
+        open_named(&j, k, m->nodes[k]);
         j.append("\"primitives\":[");
         j.append(primitives_of[k]);
         j.append("]}");
