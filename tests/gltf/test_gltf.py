@@ -19,10 +19,13 @@ SOURCE = HERE.parent.parent
 COMMAND = os.environ.get("ZOBRIX_TRIANGULATE", "")
 
 
-def run(folder, *args):
+def run(folder, *args, threads=None):
     if not COMMAND or not os.access(COMMAND, os.X_OK):
         pytest.skip("ZOBRIX_TRIANGULATE names no command")
-    p = subprocess.run([COMMAND, *args], cwd=folder, capture_output=True, text=True, timeout=120)
+    env = dict(os.environ)
+    if threads:
+        env["ZOBRIX_THREADS"] = str(threads)
+    p = subprocess.run([COMMAND, *args], cwd=folder, capture_output=True, text=True, timeout=120, env=env)
     # The time taken is the only part of the text that changes.
     out = re.sub(r" in \d+\.\d\d s\.", " in T s.", p.stdout)
     return p.returncode, out, p.stderr
@@ -361,6 +364,10 @@ def test_more_than_65535_vertices_take_32_bit_indices(tmp_path):
     got, index_types = gltf_triangles(tmp_path / "out.glb")
     assert index_types == {("long", None): [5125], ("short", None): [5121]}
     assert len(got[("long", None)]) == 2 * (n - 1)
+    # Its text is hundreds of chunks: the same bytes on one thread and on four.
+    for threads in (1, 4):
+        assert run(tmp_path, "long.obj", f"t{threads}.glb", threads=threads)[0] == 0
+    assert (tmp_path / "t1.glb").read_bytes() == (tmp_path / "t4.glb").read_bytes() == (tmp_path / "out.glb").read_bytes()
 
 
 def test_a_primitive_of_65535_vertices_still_takes_16_bit_indices(tmp_path):
