@@ -391,3 +391,18 @@ def test_triangulate_obj_writes_what_the_command_writes_by_each_rule(tmp_path, m
     # The rule reaches the file: the exact rule's folded pentagon, the flips.
     assert written[None] == written["valid"] != written["exact"]
     assert written["robust"] != written["delaunay"]
+
+
+def test_triangulate_obj_writes_the_commands_gltf(tmp_path):
+    command = triangulate_command()
+    model = tmp_path / "m.obj"
+    model.write_text("g plate\nv 0 0 0\nv 2 0 0\nv 2 2 0\nv 1 1 0\nv 0 2 0\nf 1 2 3 4 5\n")
+    for out in ("a.glb", "b.GLTF"):
+        assert zobrix.triangulate_obj(str(model), str(tmp_path / ("module-" + out)), console=False) == 0
+        run = subprocess.run([command, "m.obj", "command-" + out], cwd=tmp_path, capture_output=True, timeout=60)
+        assert run.returncode == 0, run.stderr
+        mine = (tmp_path / ("module-" + out)).read_bytes()
+        assert mine[:4] == b"glTF" if out.endswith(".glb") else mine.startswith(b'{"asset"')
+    assert (tmp_path / "module-a.glb").read_bytes() == (tmp_path / "command-a.glb").read_bytes()
+    # The JSON names its own buffer, which differs by name only.
+    assert (tmp_path / "module-b.bin").read_bytes() == (tmp_path / "command-b.bin").read_bytes()
