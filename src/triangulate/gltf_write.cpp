@@ -416,6 +416,8 @@ void write_u32(output* o, std::uint32_t v)
 // zero: the faces with any other normal have none).
 Vector unit_normal(const Vector& n)
 {
+    // The square of a float is exact as a double (48 bits of 53), so a
+    // compiler that fuses a square into the sum after it changes no bit.
     const double x = n.x, y = n.y, z = n.z;
     const double xx = x * x;
     const double yy = y * y;
