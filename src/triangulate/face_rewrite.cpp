@@ -33,11 +33,6 @@ void add_problem(rewrite_report* r, unsigned long long line, std::string text)
         r->problems.push_back(face_problem{line, std::move(text)});
 }
 
-const Vector& text_position(const model_plan* plan, std::size_t i)
-{
-    return vertex_at(plan->text_point.count > 0 ? &plan->text_point : &plan->point, i);
-}
-
 // Why no face can be cut from these entries, or empty when every entry
 // names a vertex that was read; the corners' points then fill s->poly, and
 // their vertices s->vertex. A mesh takes only vertices that are finite
@@ -60,7 +55,7 @@ std::string check_entries(face_context* c)
         if (vertex_is_bad(plan, static_cast<unsigned long long>(index)))
             return "face uses vertex " + std::string(decimal(index + 1).text) + ", which could not be read";
         if (c->mesh) {
-            const Vector& p = text_position(plan, static_cast<std::size_t>(index));
+            const Vector& p = vertex_at(text_positions(plan), static_cast<std::size_t>(index));
             if (!geom::is_finite(p.x) || !geom::is_finite(p.y) || !geom::is_finite(p.z))
                 return "face uses vertex " + std::string(decimal(index + 1).text) + ", which is not a finite number";
             c->s->vertex.push_back(static_cast<std::uint32_t>(index));

@@ -4,6 +4,7 @@
 #include "text/command_option.h"
 #include "text/decimal_text.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -20,7 +21,6 @@ constexpr int element_array_buffer = 34963;
 struct primitive_layout {
     unsigned long long position, normal, uv, colour, indices;  // offsets
     int index_bytes;                                            // 1, 2 or 4
-    float low[3], high[3];                                      // of the positions
 };
 
 // Indices of the smallest type that holds them: glTF keeps the largest
@@ -35,16 +35,10 @@ unsigned long long padded(unsigned long long n)
     return (n + 3) & ~3ull;
 }
 
-const vertex_table* positions_of(const model_plan* plan)
-{
-    return plan->text_point.count > 0 ? &plan->text_point : &plan->point;
-}
-
-std::vector<primitive_layout> lay_out(const mesh_build* m, const model_plan* plan, unsigned long long* total)
+std::vector<primitive_layout> lay_out(const mesh_build* m, unsigned long long* total)
 {
     std::vector<primitive_layout> lay;
     unsigned long long at = 0;
-    const vertex_table* pos = positions_of(plan);
     for (const mesh_primitive& p : m->primitives) {
         primitive_layout l{};
         const unsigned long long n = p.vertices.count;
@@ -62,16 +56,6 @@ std::vector<primitive_layout> lay_out(const mesh_build* m, const model_plan* pla
         l.indices = at;
         l.index_bytes = index_bytes_for(p.vertices.count);
         at = padded(at + static_cast<unsigned long long>(l.index_bytes) * index_count(&p));
-        for (std::size_t i = 0; i < p.vertices.count; ++i) {
-            const Vector& v = vertex_at(pos, list_at(&p.vertices, i).vertex);
-            const float xyz[3] = {v.x, v.y, v.z};
-            for (int k = 0; k < 3; ++k) {
-                if (i == 0 || xyz[k] < l.low[k])
-                    l.low[k] = xyz[k];
-                if (i == 0 || xyz[k] > l.high[k])
-                    l.high[k] = xyz[k];
-            }
-        }
         lay.push_back(l);
     }
     *total = at;
@@ -210,7 +194,7 @@ void add_view(std::string* j, bool* first, unsigned long long offset, unsigned l
 }
 
 void add_accessor(std::string* j, bool* first, std::size_t view, int component, unsigned long long count,
-                  const char* type, const primitive_layout* bounds)
+                  const char* type, const mesh_primitive* bounds)
 {
     j->append(*first ? "" : ",");
     *first = false;
@@ -353,7 +337,7 @@ std::string json_of(const mesh_build* m, const material_reading* materials, cons
             text.append("\":");
             add_number(&text, next);
             add_view(&views, &first_view, a.offset, a.bytes * n, array_buffer);
-            add_accessor(&accessors, &first_accessor, next, component_float, n, a.type, a.has ? nullptr : &l);
+            add_accessor(&accessors, &first_accessor, next, component_float, n, a.type, a.has ? nullptr : &prim);
             ++next;
         }
         text.append("},\"indices\":");
@@ -435,7 +419,7 @@ float in_unit(float v)
 // many floats each.
 void write_floats(output* o, const mesh_primitive* p, const model_plan* plan, unsigned char which)
 {
-    const vertex_table* pos = positions_of(plan);
+    const vertex_table* pos = text_positions(plan);
     for (std::size_t i = 0; i < p->vertices.count; ++i) {
         const mesh_corner& c = list_at(&p->vertices, i);
         float f[3];
@@ -464,11 +448,25 @@ void write_floats(output* o, const mesh_primitive* p, const model_plan* plan, un
 
 void write_indices(output* o, const mesh_primitive* p, int bytes)
 {
-    for (std::size_t i = 0; i < index_count(p); ++i) {
-        const std::uint32_t v = index_at(p, i);
-        char* at = output_space(o, 4);
-        put_u32(at, v);  // little-endian: the low bytes first, as many as the type holds
-        output_commit(o, static_cast<std::size_t>(bytes));
+    // A block of indices at a time: on a little-endian machine a block of
+    // the type kept is already the file's bytes.
+    const bool wide = p->wide.count > 0;
+    const std::size_t blocks = wide ? p->wide.blocks.size() : p->narrow.blocks.size();
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const std::size_t n = wide ? p->wide.blocks[b].size() : p->narrow.blocks[b].size();
+        char* at = output_space(o, n * static_cast<std::size_t>(bytes));
+        if (std::endian::native == std::endian::little && bytes == (wide ? 4 : 2)) {
+            std::memcpy(at, wide ? static_cast<const void*>(p->wide.blocks[b].data()) : p->narrow.blocks[b].data(),
+                        n * static_cast<std::size_t>(bytes));
+        } else {
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::uint32_t v = wide ? p->wide.blocks[b][i] : p->narrow.blocks[b][i];
+                for (int k = 0; k < bytes; ++k)
+                    at[i * static_cast<std::size_t>(bytes) + static_cast<std::size_t>(k)] =
+                        static_cast<char>(static_cast<unsigned char>(v >> (8 * k)));
+            }
+        }
+        output_commit(o, n * static_cast<std::size_t>(bytes));
     }
     const unsigned long long n = static_cast<unsigned long long>(bytes) * index_count(p);
     std::memset(output_space(o, 4), 0, 4);
@@ -492,7 +490,7 @@ bool gltf_write(const mesh_build* m, const model_plan* plan, const material_read
                 const gltf_target* to)
 {
     unsigned long long total = 0;
-    const std::vector<primitive_layout> lay = lay_out(m, plan, &total);
+    const std::vector<primitive_layout> lay = lay_out(m, &total);
     std::string json = json_of(m, materials, to, lay, total);
     if (to->bin) {
         output_write(to->json, json.data(), json.size());

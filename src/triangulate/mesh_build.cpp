@@ -64,6 +64,14 @@ std::uint32_t shared_index(mesh_build* m, std::uint32_t p, const mesh_corner* c)
     mesh_primitive& prim = m->primitives[p];
     const std::uint32_t index = static_cast<std::uint32_t>(prim.vertices.count);
     list_push(&prim.vertices, *c);
+    const Vector& v = vertex_at(m->positions, c->vertex);
+    const float xyz[3] = {v.x, v.y, v.z};
+    for (int k = 0; k < 3; ++k) {
+        if (index == 0 || xyz[k] < prim.low[k])
+            prim.low[k] = xyz[k];
+        if (index == 0 || xyz[k] > prim.high[k])
+            prim.high[k] = xyz[k];
+    }
     *link = static_cast<std::uint32_t>(m->shared.count);
     list_push(&m->shared, shared_corner{p, index, no_attribute});
     // 65,535 is the restart value of 16-bit indices, never an index: from
@@ -99,10 +107,11 @@ void take_switch(mesh_build* m, const mesh_switch* s)
 
 }  // namespace
 
-void mesh_start(mesh_build* m, std::size_t model_vertices)
+void mesh_start(mesh_build* m, const model_plan* plan)
 {
     *m = mesh_build{};
-    m->first.assign(model_vertices, no_attribute);
+    m->positions = text_positions(plan);
+    m->first.assign(plan->point.count, no_attribute);
     m->material_given = false;
     m->node = no_attribute;
     m->material = no_attribute;
@@ -133,11 +142,6 @@ void mesh_add(mesh_build* m, const mesh_piece* piece)
 std::size_t index_count(const mesh_primitive* p)
 {
     return p->narrow.count + p->wide.count;
-}
-
-std::uint32_t index_at(const mesh_primitive* p, std::size_t i)
-{
-    return p->wide.count > 0 ? list_at(&p->wide, i) : list_at(&p->narrow, i);
 }
 
 void mesh_done(mesh_build* m)

@@ -2,6 +2,7 @@
 
 #include "triangulate/block_list.h"
 #include "triangulate/mesh_piece.h"
+#include "triangulate/model_plan.h"
 
 #include <cstdint>
 #include <map>
@@ -27,11 +28,11 @@ struct mesh_primitive {
     // in 32 from then on, wide then holding all of them.
     block_list<std::uint16_t> narrow;
     block_list<std::uint32_t> wide;
+    float low[3], high[3];                // the bounds of its positions
 };
 
-// The number of indices of the primitive, and the one at i.
+// The number of indices of the primitive.
 std::size_t index_count(const mesh_primitive* p);
-std::uint32_t index_at(const mesh_primitive* p, std::size_t i);
 
 // A vertex of a primitive, found again from the model's vertex.
 struct shared_corner {
@@ -54,10 +55,11 @@ struct mesh_build {
     std::uint32_t last_primitive;        // of the last triangle; no_attribute after a change
     unsigned char last_attributes;
     unsigned long long triangles;
+    const vertex_table* positions;       // the model's, as its text gives them
 };
 
-// Starts a mesh of a model of the given number of vertices.
-void mesh_start(mesh_build* m, std::size_t model_vertices);
+// Starts a mesh of the model's triangles.
+void mesh_start(mesh_build* m, const model_plan* plan);
 
 // Adds a chunk's triangles, in the order of the file.
 void mesh_add(mesh_build* m, const mesh_piece* piece);

@@ -78,6 +78,12 @@ enum class plan_fault {
     long_statement,  // a statement longer than longest_statement, from plan->long_line
 };
 
+// The vertices as the floats of their text, which other readers take.
+inline const vertex_table* text_positions(const model_plan* plan)
+{
+    return plan->text_point.count > 0 ? &plan->text_point : &plan->point;
+}
+
 // Reads the model through once; with attributes, keeps the texture
 // coordinates, normals, colours and material libraries too.
 plan_fault plan_model(model_plan* plan, model_source* src, std::size_t chunk_bytes, bool attributes = false);

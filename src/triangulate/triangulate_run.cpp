@@ -408,7 +408,7 @@ int run_passes(const triangulate_request* req, std::FILE* con, std::FILE* err, m
     mesh_build mesh;
     pool.mesh = gltf ? &mesh : nullptr;
     if (gltf)
-        mesh_start(&mesh, plan.point.count);
+        mesh_start(&mesh, &plan);
     start_pool(&pool, threads);
     pass_failure failed;
     try {
