@@ -120,6 +120,8 @@ g++ -O2 -std=c++20 -o "$work/make_model" bench/make_model.cpp
 cp examples/house.obj "$models/house.obj"
 "$work/make_model" "$models/mixed.obj" 4000 7 mixed 11 600 > /dev/null
 "$work/make_model" "$models/triangles.obj" 3000 3 triangles 12 > /dev/null
+# A standard model of one group and 91,108 glTF vertices: 32-bit indices.
+"$work/make_model" "$models/wide.obj" 40000 1 standard 13 100000 > /dev/null
 bash tools/odd_model.sh 3000 1 > "$models/odd.obj"
 bash tools/odd_model.sh 5000 2 > "$models/odder.obj"
 # Standard OBJ files for the importer: the tile, and the mixed model's faces
@@ -266,13 +268,14 @@ check_picture() {
   fi
 }
 
-# The glTF of two models (RUNNER ...), against the native one: the binary
-# is written byte by byte in little-endian order on every processor.
+# The glTF of three models (RUNNER ...), against the native one: the binary
+# is written byte by byte in little-endian order on every processor, with
+# indices of 8 (house), 16 (faces) and 32 bits (wide).
 check_gltf() {
   local label=$1 m
   shift
   mkdir -p "$work/$label-gltf"
-  for m in house faces; do
+  for m in house faces wide; do
     cp "$models/$m.obj" "$work/$label-gltf/$m.obj"
     (cd "$work/$label-gltf" && "$@" "$m.obj" "$m.glb" > /dev/null < /dev/null)
     if cmp "$work/native-gltf/$m.glb" "$work/$label-gltf/$m.glb"; then
@@ -288,7 +291,7 @@ for m in house mixed triangles odd odder; do
   run_model "$work/native" "$models" "$m" "$native"
 done
 mkdir -p "$work/native-gltf"
-for m in house faces; do
+for m in house faces wide; do
   cp "$models/$m.obj" "$work/native-gltf/$m.obj"
   (cd "$work/native-gltf" && "$native_triangulate" "$m.obj" "$m.glb" > /dev/null)
 done
