@@ -73,12 +73,12 @@ void read_library(const std::string& name, const std::string& path, material_rea
     // hold the run up (opening a pipe waits for a writer) or never end.
     file_identity id;
     if (path_identify(path.c_str(), &id) && !id.regular) {
-        r->unread.push_back(name + ": not a plain file");
+        r->unread.push_back(shown_word(name) + ": not a plain file");
         return;
     }
     line_reader in;
     if (!reader_open(&in, path.c_str(), false)) {
-        r->unread.push_back(name + ": " + last_file_error());
+        r->unread.push_back(shown_word(name) + ": " + last_file_error());
         return;
     }
     in.line_limit = library_line_limit;
@@ -128,7 +128,7 @@ void read_library(const std::string& name, const std::string& path, material_rea
     const bool whole = !in.failed && !in.too_long;
     reader_close(&in);
     if (!whole)
-        r->unread.push_back(name + ": " + (in.too_long ? "a line too long for a material library" : "it could not be read to its end"));
+        r->unread.push_back(shown_word(name) + ": " + (in.too_long ? "a line too long for a material library" : "it could not be read to its end"));
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ struct obj_material {
 
 struct material_reading {
     std::vector<obj_material> materials;  // a name defined twice: the first
-    std::vector<std::string> unread;      // "name: why" for each library that could not be read
+    std::vector<std::string> unread;      // "name: why" for each library that could not be read, the name as shown_word shows it
 };
 
 // Reads the libraries, named as the model names them, relative to the

@@ -5,6 +5,7 @@
 #include "io/output.h"
 #include "io/replacing_file.h"
 #include "text/decimal_text.h"
+#include "text/obj_statement.h"
 #include "text/own_name.h"
 #include "triangulate/face_rewrite.h"
 #include "triangulate/gltf_write.h"
@@ -361,7 +362,7 @@ void tell_mesh(std::FILE* con, const rewrite_report* r, const mesh_build* m, con
         if (material_named(materials, name))
             continue;
         if (count++ < lines_shown)
-            missing += (missing.empty() ? "" : ", ") + name;
+            missing += (missing.empty() ? "" : ", ") + shown_word(name);
     }
     if (count > lines_shown)
         missing += std::string(" and ") + decimal(count - lines_shown).text + " more";

@@ -445,6 +445,15 @@ def test_names_that_are_not_utf8_still_make_valid_json(tmp_path):
     assert doc["nodes"][0]["name"] == 'caf\ufffd "quoted" \\ tab\there'
 
 
+def test_names_are_shown_without_their_control_characters(tmp_path):
+    (tmp_path / "c.obj").write_text("mtllib \x1b[31mred.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl \x1b]0;x\x07\nf 1 2 3\n")
+    status, text, err = run(tmp_path, "c.obj", "c.glb")
+    assert (status, err) == (0, "")
+    assert "\x1b" not in text and "\x07" not in text
+    assert "Material library ?[31mred.mtl: No such file or directory;" in text
+    assert "No material library read defines material ?]0;x?; it is written as the default.\n" in text
+
+
 def test_a_model_of_no_triangle_gives_an_empty_scene(tmp_path):
     (tmp_path / "e.obj").write_text("v 0 0 0\nl 1 1\n")
     status, text, err = run(tmp_path, "e.obj", "e.glb")
