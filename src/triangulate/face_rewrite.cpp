@@ -33,6 +33,22 @@ void add_problem(rewrite_report* r, unsigned long long line, std::string text)
         r->problems.push_back(face_problem{line, std::move(text)});
 }
 
+void count_first(unsigned long long* count, unsigned long long* first, unsigned long long line)
+{
+    if ((*count)++ == 0)
+        *first = line;
+}
+
+// A later chunk's count added, the first line kept from the earliest chunk
+// that had one.
+void add_with_first(unsigned long long* count, unsigned long long* first, unsigned long long later_count,
+                    unsigned long long later_first)
+{
+    if (*count == 0)
+        *first = later_first;
+    *count += later_count;
+}
+
 // Why no face can be cut from these entries, or empty when every entry
 // names a vertex that was read; the corners' points then fill s->poly, and
 // their vertices s->vertex. A mesh takes only vertices that are finite
@@ -80,11 +96,8 @@ void tell_verdict(rewrite_report* r, face_rule rule, const face_cut_result* cut,
     }
     // A face the rules cut whatever the rule (a corner not a finite
     // number) says nothing on validity.
-    if (rule != face_rule::exact && !cut->valid && cut->verdict != face_verdict::rules) {
-        ++r->not_valid;
-        if (r->first_not_valid == 0)
-            r->first_not_valid = line;
-    }
+    if (rule != face_rule::exact && !cut->valid && cut->verdict != face_verdict::rules)
+        count_first(&r->not_valid, &r->first_not_valid, line);
 }
 
 // Whether the triangle's corners lie on one line: its area is zero in each
@@ -108,9 +121,7 @@ void count_flat(face_context* c)
     for (std::size_t t = 0; t + 2 < s->tri.size(); t += 3) {
         if (!has_no_area(seen[s->tri[t]], seen[s->tri[t + 1]], seen[s->tri[t + 2]]))
             continue;
-        ++r->flat_triangles;
-        if (r->first_flat == 0)
-            r->first_flat = c->line;
+        count_first(&r->flat_triangles, &r->first_flat, c->line);
     }
 }
 
@@ -143,12 +154,6 @@ void write_triangles(face_context* c, const obj_statement* st, std::string_view 
         }
         out->append(t + 3 < tri.size() ? between : st->line_end);
     }
-}
-
-void count_first(unsigned long long* count, unsigned long long* first, unsigned long long line)
-{
-    if ((*count)++ == 0)
-        *first = line;
 }
 
 // How many of the attribute the file has, and whether the one at index
@@ -359,20 +364,6 @@ void rewrite_chunk(const model_plan* plan, const text_chunk* chunk, const char* 
         out->append(c.pending, end);
 }
 
-namespace {
-
-// A later chunk's count added, the first line kept from the earliest chunk
-// that had one.
-void add_with_first(unsigned long long* count, unsigned long long* first, unsigned long long later_count,
-                    unsigned long long later_first)
-{
-    if (*count == 0)
-        *first = later_first;
-    *count += later_count;
-}
-
-}  // namespace
-
 void add_report(rewrite_report* total, const rewrite_report* later)
 {
     total->cut_faces += later->cut_faces;
@@ -387,12 +378,8 @@ void add_report(rewrite_report* total, const rewrite_report* later)
     total->too_large += later->too_large;
     if (total->first_replaced == 0)
         total->first_replaced = later->first_replaced;
-    total->not_valid += later->not_valid;
-    if (total->first_not_valid == 0)
-        total->first_not_valid = later->first_not_valid;
-    total->flat_triangles += later->flat_triangles;
-    if (total->first_flat == 0)
-        total->first_flat = later->first_flat;
+    add_with_first(&total->not_valid, &total->first_not_valid, later->not_valid, later->first_not_valid);
+    add_with_first(&total->flat_triangles, &total->first_flat, later->flat_triangles, later->first_flat);
     add_with_first(&total->short_faces, &total->first_short, later->short_faces, later->first_short);
     add_with_first(&total->not_faces, &total->first_not_face, later->not_faces, later->first_not_face);
     for (int k = 0; k < 3; ++k)

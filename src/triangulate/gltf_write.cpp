@@ -410,11 +410,6 @@ Vector unit_normal(const Vector& n)
     return Vector{static_cast<float>(x / length), static_cast<float>(y / length), static_cast<float>(z / length)};
 }
 
-float in_unit(float v)
-{
-    return v > 1 ? 1.0f : v >= 0 ? v : 0.0f;
-}
-
 // One attribute of every vertex of the primitive: what says which, and how
 // many floats each.
 void write_floats(output* o, const mesh_primitive* p, const model_plan* plan, unsigned char which)

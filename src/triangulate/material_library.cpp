@@ -20,11 +20,6 @@ bool number(std::string_view w, float* value)
     return !w.empty() && read_float(w.data(), w.data() + w.size(), value) == w.size();
 }
 
-float unit(float v)
-{
-    return v > 1 ? 1.0f : v >= 0 ? v : 0.0f;  // NaN as 0
-}
-
 // How many words a texture option takes after it (the most, for the ones
 // of one to three numbers).
 int option_words(std::string_view option)
@@ -113,14 +108,14 @@ void read_library(const std::string& name, const std::string& path, material_rea
             if (!(number(w1, &v[1]) && number(w2, &v[2])))
                 v[1] = v[2] = v[0];
             for (int k = 0; k < 3; ++k)
-                m->colour[k] = unit(v[k]);
+                m->colour[k] = in_unit(v[k]);
         } else if (keyword == "d" && number(w0 == "-halo" ? word_at(rest, w_at, &w_at) : w0, &v[0])) {
-            m->alpha = unit(v[0]);
+            m->alpha = in_unit(v[0]);
             alpha_from_d = true;
         } else if (keyword == "Tr" && number(w0, &v[0])) {
             // d says it directly; Tr, its complement, only where d does not.
             if (!alpha_from_d)
-                m->alpha = unit(1.0f - unit(v[0]));
+                m->alpha = in_unit(1.0f - in_unit(v[0]));
         } else if (keyword == "map_Kd") {
             m->texture = texture_file(rest);
         }

@@ -24,6 +24,12 @@ struct material_reading {
 void read_material_libraries(const std::vector<std::string>& names, const std::string& model_folder,
                              material_reading* r);
 
+// The value within 0 to 1, as a glTF colour must be; NaN as 0.
+inline float in_unit(float v)
+{
+    return v > 1 ? 1.0f : v >= 0 ? v : 0.0f;
+}
+
 // The material of that name, or null.
 const obj_material* material_named(const material_reading* r, const std::string& name);
 

@@ -48,17 +48,18 @@ int numbers(std::string_view rest, float* value, int n)
 }
 
 // A vertex line's colour: its fourth to sixth numbers, as the readers that
-// take colours read them. The vertex itself was pushed already.
-void take_colour(model_plan* plan, std::string_view rest)
+// take colours read them, from after_xyz, the text after the three read
+// (the vertex itself was pushed already); a vertex not read has none.
+void take_colour(model_plan* plan, bool read, std::string_view after_xyz)
 {
-    float f[6];
+    float f[3];
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const bool has = numbers(rest, f, 6) == 6;
+    const bool has = read && numbers(after_xyz, f, 3) == 3;
     if (!has && plan->colour.count == 0)
         return;
     while (plan->colour.count + 1 < plan->point.count)
         vertex_push(&plan->colour, Vector{nan, nan, nan});
-    vertex_push(&plan->colour, has ? Vector{f[3], f[4], f[5]} : Vector{nan, nan, nan});
+    vertex_push(&plan->colour, has ? Vector{f[0], f[1], f[2]} : Vector{nan, nan, nan});
 }
 
 void take_library(model_plan* plan, std::string_view rest)
@@ -127,7 +128,8 @@ void take_statement(planning* g, const obj_statement* st, unsigned long long lin
         std::string_view xyz[3];
         std::string_view which;
         float f[3];
-        if (vertex_words(text.substr(at), xyz, f, &which)) {
+        const bool read = vertex_words(text.substr(at), xyz, f, &which);
+        if (read) {
             const bool same = reads_back_as_itself(xyz[0]) && reads_back_as_itself(xyz[1]) &&
                               reads_back_as_itself(xyz[2]);
             if (!same && plan->text_point.count == 0 && plan->point.count > 0)
@@ -143,7 +145,9 @@ void take_statement(planning* g, const obj_statement* st, unsigned long long lin
                 vertex_push(&plan->text_point, Vector{nan, nan, nan});
         }
         if (plan->attributes)
-            take_colour(plan, text.substr(at));
+            take_colour(plan, read,
+                        read ? text.substr(static_cast<std::size_t>(xyz[2].data() + xyz[2].size() - text.data()))
+                             : std::string_view());
     } else if (keyword == "f") {
         ++plan->faces;
     }
